@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds the tools and shows them at work on the sample object files.
+set -eu
+cd "$(dirname "$0")/.."
+bash scripts/ensure-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+build/bin/sivrak samples/blink.obj

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case and compares what the tool did with what the case
+# expects, byte for byte.
+#
+#   run_case.sh BIN_DIR CASE_DIR
+#
+# A case is a folder:
+#   cmd        the command line, one argument per line; the first is the tool
+#   input/     copied into an empty work folder; every NAME.rec in it is
+#              built with mkobj into NAME
+#   setup.sh   optional; run in the work folder after input/ (MKOBJ is set)
+#   stdout     expected standard output (no file: expect none)
+#   stderr     expected standard error (no file: expect none)
+#   status     expected exit status (no file: 0)
+#   expect/    NAME.rec: the file NAME must exist with exactly these bytes;
+#              NAME (any other file): must exist with exactly these bytes
+#   absent     names, one per line, that must not exist after the run
+set -u
+bin_dir=$(cd "$1" && pwd)
+case_dir=$(cd "$2" && pwd)
+export MKOBJ="$bin_dir/mkobj"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+complain() { echo "FAIL: $*"; failed=1; }
+
+if [ -d "$case_dir/input" ]; then
+  cp -R "$case_dir/input/." "$work/"
+  for rec in "$work"/*.rec; do
+    [ -e "$rec" ] || continue
+    "$MKOBJ" "$rec" "${rec%.rec}" || exit 2
+    rm -f "$rec"
+  done
+fi
+cd "$work" || exit 2
+if [ -f "$case_dir/setup.sh" ]; then
+  bash "$case_dir/setup.sh" || { echo "setup.sh failed"; exit 2; }
+fi
+
+args=()
+while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done < "$case_dir/cmd"
+tool="$bin_dir/${args[0]}"
+"$tool" "${args[@]:1}" > "$work/.stdout" 2> "$work/.stderr" < /dev/null
+status=$?
+
+expected_status=0
+[ -f "$case_dir/status" ] && expected_status=$(tr -d '[:space:]' < "$case_dir/status")
+[ "$status" = "$expected_status" ] || complain "exit status $status, expected $expected_status"
+
+for stream in stdout stderr; do
+  expected="$case_dir/$stream"
+  [ -f "$expected" ] || expected=/dev/null
+  if ! cmp -s "$expected" "$work/.$stream"; then
+    complain "$stream differs (expected, then actual):"
+    diff <(od -c "$expected") <(od -c "$work/.$stream") | head -40
+  fi
+done
+
+if [ -d "$case_dir/expect" ]; then
+  for want in "$case_dir"/expect/*; do
+    [ -e "$want" ] || continue
+    name=$(basename "$want")
+    if [ "${name%.rec}" != "$name" ]; then
+      name=${name%.rec}
+      "$MKOBJ" "$want" "$work/.expected" || exit 2
+      want="$work/.expected"
+    fi
+    if [ ! -f "$work/$name" ]; then
+      complain "$name was not written"
+    elif ! cmp -s "$want" "$work/$name"; then
+      complain "$name differs (expected, then actual):"
+      diff <(od -An -tx1 -v "$want") <(od -An -tx1 -v "$work/$name") | head -40
+    fi
+  done
+fi
+
+if [ -f "$case_dir/absent" ]; then
+  while IFS= read -r name || [ -n "$name" ]; do
+    [ -z "$name" ] && continue
+    [ -e "$work/$name" ] && complain "$name exists, but must not"
+  done < "$case_dir/absent"
+fi
+
+exit $failed
