@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "object_record.h"
@@ -62,16 +63,17 @@ std::vector<uint8_t> record_255()
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordWalk,
     ::testing::Values(
-        WalkCase{"empty file", {}, R{RECORD_END}},
-        WalkCase{"one byte", {0x14}, R{RECORD_END}},
-        WalkCase{"stray byte after a record", {0x14, 0x03, 0xE8, 0x99}, R{RECORD_WHOLE, RECORD_END}},
-        WalkCase{"two records", {0x14, 0x03, 0xE8, 0xFD, 0x02}, R{RECORD_WHOLE, RECORD_WHOLE, RECORD_END}},
-        WalkCase{"length 0", {0x14, 0x00, 0x00, 0x00}, R{RECORD_CUT_SHORT}},
-        WalkCase{"length 1", {0x14, 0x01}, R{RECORD_CUT_SHORT}},
-        WalkCase{"length 2 is header only", {0xFD, 0x02}, R{RECORD_WHOLE, RECORD_END}},
-        WalkCase{"length 255", record_255(), R{RECORD_WHOLE, RECORD_END}},
-        WalkCase{"missing checksum byte", {0x14, 0x04, 0x00}, R{RECORD_CUT_SHORT}},
-        WalkCase{"length beyond the file", {0x14, 0x03, 0xE8, 0x14, 0x20, 0x00}, R{RECORD_WHOLE, RECORD_CUT_SHORT}}));
+        WalkCase{"EmptyFile", {}, R{RECORD_END}},
+        WalkCase{"OneByte", {0x14}, R{RECORD_END}},
+        WalkCase{"StrayByteAfterRecord", {0x14, 0x03, 0xE8, 0x99}, R{RECORD_WHOLE, RECORD_END}},
+        WalkCase{"TwoRecords", {0x14, 0x03, 0xE8, 0xFD, 0x02}, R{RECORD_WHOLE, RECORD_WHOLE, RECORD_END}},
+        WalkCase{"Length0", {0x14, 0x00, 0x00, 0x00}, R{RECORD_CUT_SHORT}},
+        WalkCase{"Length1", {0x14, 0x01}, R{RECORD_CUT_SHORT}},
+        WalkCase{"Length2IsHeaderOnly", {0xFD, 0x02}, R{RECORD_WHOLE, RECORD_END}},
+        WalkCase{"Length255", record_255(), R{RECORD_WHOLE, RECORD_END}},
+        WalkCase{"MissingChecksumByte", {0x14, 0x04, 0x00}, R{RECORD_CUT_SHORT}},
+        WalkCase{"LengthBeyondTheFile", {0x14, 0x03, 0xE8, 0x14, 0x20, 0x00}, R{RECORD_WHOLE, RECORD_CUT_SHORT}}),
+    [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.what); });
 
 TEST(RecordWalk, HoldsTheWholeRecordTypeFirst)
 {
