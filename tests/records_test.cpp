@@ -45,6 +45,8 @@ struct WalkCase {
     R expected;
 };
 
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.what; }
+
 class RecordWalk : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(RecordWalk, GivesResultsInOrder)
