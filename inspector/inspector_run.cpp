@@ -49,11 +49,13 @@ int inspect_records(FILE* in, const char* file_name, FILE* out)
     ReportBuffer buffer;
     start_report_buffer(buffer, out);
     ObjectRecord record;
-    for (int block_number = 0;; ++block_number) {
+    // 64 bits: a file of 4 GiB holds more than 2^31 two-byte records, and a
+    // 32-bit number would overflow there.
+    for (long long block_number = 0;; ++block_number) {
         const RecordReadResult result = read_record(in, record);
         if (result == RECORD_END)
             break;
-        append_report_text(buffer, 80, "\n\nBLOCK #%d\n\tID = 0x%02x   blocksize = 0x%02x(%d)\n",
+        append_report_text(buffer, 80, "\n\nBLOCK #%lld\n\tID = 0x%02x   blocksize = 0x%02x(%d)\n",
                            block_number, record.type, record.length, record.length);
         if (result == RECORD_CUT_SHORT) {
             flush_report_buffer(buffer);
