@@ -78,6 +78,9 @@ int inspect_records(FILE* in, const char* file_name, FILE* out)
 int run_sivrak(int argc, char** argv)
 {
     fputs("Sivrak\n", stdout);
+    // stdout is fully buffered; on a console the title must still come
+    // before the banner's body on stderr.
+    fflush(stdout);
     fputs("object module file inspector\n", stderr);
     if (argc != 2) {
         fputs("usage:\n\tsivrak filename\n", stderr);
