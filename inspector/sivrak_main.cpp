@@ -1,1 +1,12 @@
-int main() { return 0; }
+#include <cstdio>
+
+#include "inspector_run.h"
+
+int main(int argc, char** argv)
+{
+    // The report goes out in large blocks; a large stream buffer keeps the
+    // views' small writes from each reaching the system.
+    static char stdout_buffer[64 * 1024];
+    setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
+    return run_sivrak(argc, argv);
+}

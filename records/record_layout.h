@@ -53,7 +53,7 @@ constexpr int source_name_length_offset = 9;
 // Printable bytes, the one character class of both tools.
 constexpr uint8_t printable_low = 0x20;
 constexpr uint8_t printable_high = 0x7E;
-inline bool is_printable(uint8_t byte) { return byte >= printable_low && byte <= printable_high; }
+constexpr bool is_printable(uint8_t byte) { return byte >= printable_low && byte <= printable_high; }
 
 // An unsigned 32-bit big-endian number at bytes[offset .. offset + 3].
 inline uint32_t read_u32_be(const uint8_t* bytes, int offset)

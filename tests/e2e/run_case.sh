@@ -10,6 +10,8 @@
 #              built with mkobj into NAME
 #   setup.sh   optional; run in the work folder after input/ (MKOBJ is set)
 #   stdout     expected standard output (no file: expect none)
+#   stdout_to  optional; a path (e.g. /dev/full) that standard output goes to
+#              instead of being captured; stdout is then not compared
 #   stderr     expected standard error (no file: expect none)
 #   status     expected exit status (no file: 0)
 #   expect/    NAME.rec: the file NAME must exist with exactly these bytes;
@@ -41,14 +43,18 @@ fi
 args=()
 while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done < "$case_dir/cmd"
 tool="$bin_dir/${args[0]}"
-"$tool" "${args[@]:1}" > "$work/.stdout" 2> "$work/.stderr" < /dev/null
+stdout_path="$work/.stdout"
+[ -f "$case_dir/stdout_to" ] && stdout_path=$(head -n 1 "$case_dir/stdout_to")
+"$tool" "${args[@]:1}" > "$stdout_path" 2> "$work/.stderr" < /dev/null
 status=$?
 
 expected_status=0
 [ -f "$case_dir/status" ] && expected_status=$(tr -d '[:space:]' < "$case_dir/status")
 [ "$status" = "$expected_status" ] || complain "exit status $status, expected $expected_status"
 
-for stream in stdout stderr; do
+streams="stdout stderr"
+[ -f "$case_dir/stdout_to" ] && streams="stderr"
+for stream in $streams; do
   expected="$case_dir/$stream"
   [ -f "$expected" ] || expected=/dev/null
   if ! cmp -s "$expected" "$work/.$stream"; then

@@ -1,0 +1,102 @@
+#include "inspector_run.h"
+
+#include <sys/stat.h>
+
+#include "object_record.h"
+#include "record_dump.h"
+#include "record_views.h"
+#include "report_buffer.h"
+
+namespace {
+
+// The size the file system records for the open file; 0 for what has none
+// (a device, a pipe, a stream in memory).
+long long recorded_size_of(FILE* in)
+{
+    struct stat status;
+    const int descriptor = fileno(in);
+    if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    return status.st_size;
+}
+
+// fopen accepts a directory, but reading it fails at once, which the walk
+// would take for an empty file and a success.
+bool is_directory(FILE* in)
+{
+    struct stat status;
+    return fstat(fileno(in), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Every end of the run goes through here: a report that did not reach its
+// stream must not end as a success.
+int finish_report(FILE* out, int status)
+{
+    if (fflush(out) != 0 || ferror(out)) {
+        fputs("can't write standard output.\n", stderr);
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace
+
+int inspect_records(FILE* in, const char* file_name, FILE* out)
+{
+    fprintf(out, "\nOBJ file -> %s\n", file_name);
+    fprintf(out, "filesize  = %lld bytes\n", recorded_size_of(in));
+
+    ReportBuffer buffer;
+    start_report_buffer(buffer, out);
+    ObjectRecord record;
+    // 64 bits: a file of 4 GiB holds more than 2^31 two-byte records, and a
+    // 32-bit number would overflow there.
+    for (long long block_number = 0;; ++block_number) {
+        const RecordReadResult result = read_record(in, record);
+        if (result == RECORD_END)
+            break;
+        append_report_text(buffer, 80, "\n\nBLOCK #%lld\n\tID = 0x%02x   blocksize = 0x%02x(%d)\n",
+                           block_number, record.type, record.length, record.length);
+        if (result == RECORD_CUT_SHORT) {
+            flush_report_buffer(buffer);
+            fprintf(out, "\n\nHmm... %s maybe truncated or crashed. Otherwise, unknown type.\n", file_name);
+            return finish_report(out, 1);
+        }
+        append_report_text(buffer, 32, "\tcheck sum ... %s \n\n", record_checksum_ok(record) ? "OK" : "NG");
+        dump_record(record, buffer);
+        if (has_record_view(record.type)) {
+            // The view writes to the stream itself, so what the buffer
+            // holds must go out first.
+            flush_report_buffer(buffer);
+            print_record_view(record, out);
+        }
+    }
+    const bool written = flush_report_buffer(buffer);
+    return finish_report(out, written ? 0 : 1);
+}
+
+int run_sivrak(int argc, char** argv)
+{
+    fputs("Sivrak\n", stdout);
+    // stdout is fully buffered; on a console the title must still come
+    // before the banner's body on stderr.
+    fflush(stdout);
+    fputs("object module file inspector\n", stderr);
+    if (argc != 2) {
+        fputs("usage:\n\tsivrak filename\n", stderr);
+        return finish_report(stdout, 1);
+    }
+    const char* file_name = argv[1];
+    FILE* in = fopen(file_name, "rb");
+    if (in && is_directory(in)) {
+        fclose(in);
+        in = nullptr;
+    }
+    if (!in) {
+        fprintf(stderr, "can't open %s \n", file_name);
+        return finish_report(stdout, 1);
+    }
+    const int status = inspect_records(in, file_name, stdout);
+    fclose(in);
+    return status;
+}
