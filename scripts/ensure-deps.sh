@@ -7,6 +7,9 @@ command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v make >/dev/null 2>&1 || missing+=(make)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+# Man page and package tests: groff renders the pages, man -l shows them.
+command -v groff >/dev/null 2>&1 || missing+=(groff-base)
+command -v man >/dev/null 2>&1 || missing+=(man-db)
 for extra in "$@"; do
   case "$extra" in
     *) dpkg -s "$extra" >/dev/null 2>&1 || missing+=("$extra") ;;

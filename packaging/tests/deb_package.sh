@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# cpack -G DEB builds the package with its name, version and maintainer;
+# unpacked into a scratch root, both tools run from there on the samples.
+#
+#   deb_package.sh BUILD_DIR PROJECT_SOURCE_DIR
+set -u
+build_dir=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+version=$(sed -n 's/^project(.* VERSION \([0-9][0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+[ -n "$version" ] || { echo "no VERSION in the project() line"; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+complain() { echo "FAIL: $*"; failed=1; }
+
+if ! (cd "$build_dir" && cpack -G DEB -B "$work/out") > "$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"; echo "FAIL: cpack -G DEB"; exit 1
+fi
+debs=("$work"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: expected one .deb, got: ${debs[*]}"; exit 1; }
+deb=${debs[0]}
+
+expect_field() {
+  local got
+  got=$(dpkg-deb -f "$deb" "$1")
+  [ "$got" = "$2" ] || complain "field $1 is '$got', expected '$2'"
+}
+expect_field Package orvex-tools
+expect_field Version "$version"
+expect_field Maintainer "orvex maintainers <maintainers@users.noreply.c-seed-c17df2bd.example>"
+expect_field Section devel
+expect_field Architecture "$(dpkg --print-architecture)"
+description=$(dpkg-deb -f "$deb" Description)
+[ "$(echo "$description" | head -n 1)" = "object module library builder and object file inspector" ] ||
+  complain "Description does not start with the summary: $description"
+echo "$description" | grep -q 'orvex builds a library file' ||
+  complain "Description has no long text: $description"
+
+root="$work/root"
+dpkg -x "$deb" "$root" || { echo "FAIL: dpkg -x"; exit 1; }
+for file in usr/bin/orvex usr/bin/sivrak usr/share/man/man1/orvex.1 \
+            usr/share/man/man1/sivrak.1 usr/share/man/man5/orvex-formats.5; do
+  [ -e "$root/$file" ] || complain "$file is not in the package"
+done
+[ -e "$root/usr/bin/mkobj" ] && complain "usr/bin/mkobj is in the package, but must not be"
+
+"$root/usr/bin/sivrak" "$source_dir/samples/blink.obj" > "$work/sivrak.out" 2> /dev/null
+status=$?
+[ $status -eq 0 ] || complain "packaged sivrak on blink.obj: exit status $status"
+[ "$(head -n 1 "$work/sivrak.out")" = "Sivrak" ] || complain "packaged sivrak: output does not start with Sivrak"
+
+(cd "$work" && "$root/usr/bin/orvex" samples.lib "$source_dir"/samples/*.obj) 2> "$work/orvex.err"
+status=$?
+[ $status -eq 0 ] || complain "packaged orvex on the samples: exit status $status: $(cat "$work/orvex.err")"
+size=$(stat -c %s "$work/samples.lib" 2>/dev/null || echo 0)
+[ "$size" -gt 0 ] && [ $((size % 256)) -eq 0 ] || complain "packaged orvex: library of $size bytes, not whole pages"
+# A library starts with its header record: type 0xE0, length 0x2B.
+header=$(od -An -tx1 -N 2 "$work/samples.lib" 2>/dev/null | tr -d ' ')
+[ "$header" = "e02b" ] || complain "packaged orvex: library starts with '$header', not e0 2b"
+exit $failed
