@@ -167,13 +167,15 @@ int run_builder(int argc, char** argv)
     default:
         return temporary_file_failure();
     }
+    if (!flush_stream(body_file))
+        return temporary_file_failure();
 
     FILE* symbol_directory_file = tmpfile();
     if (symbol_directory_file == nullptr)
         return cannot_create_temporary_file();
     // 0 (a name that no record could hold) cannot come from scanned files.
     const int32_t symbol_directory_size = write_symbol_directory(symbol_directory_file);
-    if (symbol_directory_size <= 0)
+    if (symbol_directory_size <= 0 || !flush_stream(symbol_directory_file))
         return temporary_file_failure();
 
     FILE* module_directory_file = tmpfile();
@@ -182,7 +184,8 @@ int run_builder(int argc, char** argv)
     const int32_t module_directory_size = write_module_directory(symbol_directory_size, 0, module_directory_file);
     if (module_directory_size <= 0 ||
         write_module_directory(symbol_directory_size, module_directory_size, module_directory_file) !=
-            module_directory_size)
+            module_directory_size ||
+        !flush_stream(module_directory_file))
         return temporary_file_failure();
 
     // First page and page count are 16-bit: refuse what they cannot address.

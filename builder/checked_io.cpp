@@ -22,6 +22,11 @@ bool seek_to(FILE* stream, long offset, int origin)
     return fseek(stream, offset, origin) == 0;
 }
 
+bool flush_stream(FILE* stream)
+{
+    return fflush(stream) == 0;
+}
+
 bool close_stream(FILE* stream)
 {
     const bool flushed = fflush(stream) == 0;

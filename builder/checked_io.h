@@ -8,5 +8,7 @@
 bool write_bytes(FILE* stream, const void* bytes, size_t count);
 bool write_zero_bytes(FILE* stream, size_t count);
 bool seek_to(FILE* stream, long offset, int origin);
+// Buffered writes fail only here, so every writer's output is flushed.
+bool flush_stream(FILE* stream);
 // Flushes and closes; false when either failed. The stream is gone either way.
 bool close_stream(FILE* stream);

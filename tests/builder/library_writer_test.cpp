@@ -175,9 +175,18 @@ TEST_F(Writer, SymbolEntryFields)
 // Object files on disk for the body writer, which opens them by name.
 class Bodies : public Writer {
 protected:
+    // ctest runs every test in a process of its own, in parallel.
+    static std::string unique_prefix()
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_";
+        for (char& c : name)
+            if (c == '/') c = '_';
+        return ::testing::TempDir() + "orvex_body_" + name;
+    }
     std::string make_object(const std::string& name, size_t size, uint8_t fill)
     {
-        const std::string path = ::testing::TempDir() + "orvex_body_" + name;
+        const std::string path = unique_prefix() + name;
         FILE* out = fopen(path.c_str(), "wb");
         EXPECT_NE(out, nullptr);
         for (size_t i = 0; i < size; ++i) fputc(fill, out);
@@ -232,6 +241,24 @@ TEST_F(Bodies, WholePagesInModuleOrder)
     EXPECT_EQ(bytes[1280 + 257], 0x00);
 }
 
+TEST_F(Bodies, StopAtThePageLimit)
+{
+    // With the header page and one page for each directory, 65533 pages of
+    // bodies make the largest library that 16-bit page numbers address.
+    paths.reserve(2);
+    const std::string most = make_object("most", 65533u * 256, 0x5A);
+    add_module(0, most, 65533 * 256);
+    int32_t failed = -1, pages = 0;
+    EXPECT_EQ(write_module_bodies(file, &failed, &pages), BODIES_OK);
+    EXPECT_EQ(pages, 65533);
+
+    rewind(file);
+    const std::string over = make_object("over", 65533u * 256 + 2, 0x5B);
+    module_count = 0;
+    add_module(0, over, 65533 * 256 + 2);
+    EXPECT_EQ(write_module_bodies(file, &failed, &pages), BODIES_TOO_LARGE);
+}
+
 struct BodyRefusal {
     const char* what;
     size_t size_on_disk;
@@ -249,7 +276,7 @@ TEST_P(BodyMismatch, IsRefused)
     const std::string good = make_object("good", 300, 0x11);
     add_module(0, good, 300);
     const std::string other = c.exists ? make_object("other", c.size_on_disk, 0x22)
-                                       : (paths.push_back(::testing::TempDir() + "orvex_missing"), paths.back());
+                                       : (paths.push_back(unique_prefix() + "missing"), paths.back());
     add_module(1, other, c.byte_size_scanned);
     int32_t failed = -1, pages = 0;
     EXPECT_EQ(write_module_bodies(file, &failed, &pages), c.expected) << c.what;

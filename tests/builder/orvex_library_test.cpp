@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include "object_bytes.h"
 
@@ -223,6 +226,77 @@ TEST(OrvexLibrary, OfManyGeneratedModules)
     EXPECT_GT(view.bodies_page, 4u) << "directories of several pages";
     for (const InputModule& m : inputs) remove(m.path.c_str());
     remove(library.c_str());
+}
+
+// Failed writes: the run says which file failed and removes a partial
+// library only when it is a regular file of its own making.
+class OrvexWriteFailure : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // One folder per test: ctest runs them in parallel processes.
+        folder = ::testing::TempDir() + "orvex_write_failure_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        // 700 and 1300 bytes: 3 and 6 pages of bodies.
+        Bytes small = object_module("small", {"s1"});
+        small = small + record(0x06, Bytes(252, 1)) + record(0x06, Bytes(252, 2));
+        Bytes large = object_module("large", {"l1", "l2"});
+        for (int i = 0; i < 5; ++i) large = large + record(0x06, Bytes(252, 3));
+        write_file(folder + "small.obj", small);
+        write_file(folder + "large.obj", large);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // Runs orvex in the folder; with limit_kib, files may grow to that size
+    // only (bash counts in KiB), and a write past it fails (the signal is
+    // ignored).
+    int run(const std::string& arguments, int limit_kib = 0)
+    {
+        std::string command = "cd " + folder + " && ";
+        if (limit_kib > 0) command += "trap '' XFSZ; ulimit -f " + std::to_string(limit_kib) + "; ";
+        command += "exec " + std::string(ORVEX_PATH) + " " + arguments + " 2> stderr.txt";
+        const int status = std::system(("bash -c \"" + command + "\"").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string stderr_text()
+    {
+        const Bytes bytes = read_file(folder + "stderr.txt");
+        return std::string(bytes.begin(), bytes.end());
+    }
+    std::string folder;
+};
+
+const std::string banner = "Orvex object module library builder\n";
+
+TEST_F(OrvexWriteFailure, DeviceIsNeverRemoved)
+{
+    if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    EXPECT_EQ(run("/dev/full small.obj"), 1);
+    EXPECT_EQ(stderr_text(), banner + "can't write /dev/full\n");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+TEST_F(OrvexWriteFailure, PartialLibraryIsRemoved)
+{
+    // The library would have 1 + 1 + 1 + 3 pages, 1536 bytes, past 1 KiB.
+    write_file(folder + "lib.lib", text_bytes("an older library"));
+    EXPECT_EQ(run("lib.lib small.obj", 1), 1);
+    EXPECT_EQ(stderr_text(), banner + "can't write lib.lib\n");
+    EXPECT_FALSE(std::filesystem::exists(folder + "lib.lib"));
+    // Within the limit the same run succeeds.
+    EXPECT_EQ(run("lib.lib small.obj", 2), 0);
+    EXPECT_EQ(std::filesystem::file_size(folder + "lib.lib"), 1536u);
+}
+
+TEST_F(OrvexWriteFailure, TemporaryFileFailureLeavesLibraryAlone)
+{
+    // 6 pages of bodies, 1536 bytes, do not fit a temporary file of 1 KiB.
+    write_file(folder + "lib.lib", text_bytes("an older library"));
+    EXPECT_EQ(run("lib.lib large.obj", 1), 1);
+    EXPECT_EQ(stderr_text(), banner + "can't write temporary file.\n");
+    EXPECT_EQ(read_file(folder + "lib.lib"), text_bytes("an older library"));
 }
 
 }  // namespace
