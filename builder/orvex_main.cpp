@@ -1,0 +1,7 @@
+// orvex: builds one library file from object module files.
+#include "builder_run.h"
+
+int main(int argc, char** argv)
+{
+    return run_builder(argc, argv);
+}

@@ -1,0 +1,15 @@
+// The subcommand file: lines of a keyword and a name, "input" for an object
+// file and "output" for the library file, read into a name_list shaped like
+// a command line.
+#pragma once
+
+#include <cstdint>
+
+// Entries 0 (unused), 1 (the library file) and 2 to 257 (object files).
+constexpr int name_list_size = 258;
+
+// Fills name_list with references to copies of the names in string_pool
+// and returns name_count: 2 + the "input" lines that counted, or 0 when the
+// file does not open or a name does not fit into the pool. Entry 1 is null
+// unless an "output" line was stored. Prints its own two messages.
+int32_t read_subcommand_file(const char* file_name, const char* name_list[name_list_size]);

@@ -1,0 +1,302 @@
+// Runs the built orvex and reads the library back with a reader of its own:
+// the header, both directories, the page numbers and every module body.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "object_bytes.h"
+
+namespace {
+
+Bytes read_file(const std::string& path)
+{
+    Bytes bytes;
+    FILE* in = fopen(path.c_str(), "rb");
+    if (in == nullptr) return bytes;
+    for (int c; (c = fgetc(in)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+    fclose(in);
+    return bytes;
+}
+
+void write_file(const std::string& path, const Bytes& bytes)
+{
+    FILE* out = fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), out);
+    fclose(out);
+}
+
+int u16(const Bytes& b, size_t at) { return b.at(at) * 256 + b.at(at + 1); }
+
+struct ModuleRow {
+    int first_page;
+    int page_count;
+    std::string name;
+};
+struct SymbolRow {
+    int module_number;
+    std::string name;
+};
+
+// Reads the records of one directory from the given page on; checks their
+// types, checksums and the zero fill; returns each record's body.
+std::vector<Bytes> directory_at(const Bytes& lib, size_t page, uint8_t type, size_t* end_page)
+{
+    std::vector<Bytes> bodies;
+    size_t at = page * 256;
+    for (;;) {
+        const uint8_t t = lib.at(at);
+        const size_t length = lib.at(at + 1);
+        unsigned sum = 0;
+        for (size_t i = 0; i < length; ++i) sum += lib.at(at + i);
+        EXPECT_EQ(sum & 0xFF, 0xFFu) << "record at " << at;
+        EXPECT_TRUE(t == type || t == (type | 0x80)) << "record type at " << at;
+        bodies.push_back(Bytes(lib.begin() + at + 2, lib.begin() + at + length - 1));
+        at += length;
+        if (t & 0x80) break;
+    }
+    for (; at % 256 != 0; ++at) EXPECT_EQ(lib.at(at), 0) << "fill at " << at;
+    *end_page = at / 256;
+    return bodies;
+}
+
+struct Library {
+    int module_count = 0;
+    int symbol_count = 0;
+    std::vector<ModuleRow> modules;
+    std::vector<SymbolRow> symbols;
+    size_t bodies_page = 0;
+};
+
+Library read_library(const Bytes& lib)
+{
+    Library out;
+    EXPECT_EQ(lib.size() % 256, 0u);
+    EXPECT_EQ(lib.at(0), 0xE0);
+    EXPECT_EQ(lib.at(1), 43);
+    unsigned sum = 0;
+    for (int i = 0; i < 43; ++i) sum += lib.at(i);
+    EXPECT_EQ(sum & 0xFF, 0xFFu) << "header checksum";
+    EXPECT_EQ(std::string(lib.begin() + 34, lib.begin() + 42), "ORVEX-01");
+    for (int i = 43; i < 256; ++i) EXPECT_EQ(lib.at(i), 0);
+    out.module_count = u16(lib, 27);
+    out.symbol_count = u16(lib, 29);
+    const size_t symbol_page = u16(lib, 31);
+
+    size_t end_page = 0;
+    for (const Bytes& body : directory_at(lib, 1, 0x62, &end_page)) {
+        for (size_t at = 0; at < body.size();) {
+            ModuleRow row{u16(body, at + 12), u16(body, at + 14), {}};
+            const size_t n = body.at(at + 16);
+            row.name.assign(body.begin() + at + 17, body.begin() + at + 17 + n);
+            out.modules.push_back(row);
+            at += 17 + n;
+        }
+    }
+    EXPECT_EQ(end_page, symbol_page) << "the symbol directory follows the module directory";
+    for (const Bytes& body : directory_at(lib, symbol_page, 0x64, &end_page)) {
+        for (size_t at = 0; at < body.size();) {
+            SymbolRow row{u16(body, at), {}};
+            const size_t n = body.at(at + 2);
+            row.name.assign(body.begin() + at + 3, body.begin() + at + 3 + n);
+            out.symbols.push_back(row);
+            at += 3 + n;
+        }
+    }
+    out.bodies_page = end_page;
+    return out;
+}
+
+struct InputModule {
+    std::string path;
+    std::string name;
+    std::vector<std::string> symbols;
+};
+
+bool unsigned_less(const std::string& a, const std::string& b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+}
+
+// Everything a library of these inputs must show, checked from its bytes.
+void check_library(const std::string& library_path, const std::vector<InputModule>& inputs)
+{
+    const Bytes lib = read_file(library_path);
+    ASSERT_FALSE(lib.empty());
+    const Library view = read_library(lib);
+    ASSERT_EQ(view.module_count, static_cast<int>(inputs.size()));
+    ASSERT_EQ(view.modules.size(), inputs.size());
+    ASSERT_EQ(static_cast<int>(view.symbols.size()), view.symbol_count);
+
+    std::map<std::string, const InputModule*> by_name;
+    for (const InputModule& m : inputs) by_name[m.name] = &m;
+    size_t next_page = view.bodies_page;
+    std::multimap<std::string, std::string> expected_exports, listed_exports;
+    for (const InputModule& m : inputs)
+        for (const std::string& s : m.symbols) expected_exports.insert({s, m.name});
+
+    for (size_t k = 0; k < view.modules.size(); ++k) {
+        const ModuleRow& row = view.modules[k];
+        if (k > 0) {
+            EXPECT_FALSE(unsigned_less(row.name, view.modules[k - 1].name)) << "module order at " << k;
+        }
+        ASSERT_TRUE(by_name.count(row.name)) << row.name;
+        const Bytes object = read_file(by_name[row.name]->path);
+        EXPECT_EQ(static_cast<size_t>(row.first_page), next_page) << row.name;
+        EXPECT_EQ(static_cast<size_t>(row.page_count), (object.size() + 255) / 256) << row.name;
+        const size_t at = static_cast<size_t>(row.first_page) * 256;
+        ASSERT_LE(at + row.page_count * 256, lib.size());
+        EXPECT_TRUE(std::equal(object.begin(), object.end(), lib.begin() + at)) << "body of " << row.name;
+        for (size_t i = at + object.size(); i < at + row.page_count * 256u; ++i) ASSERT_EQ(lib[i], 0);
+        next_page = row.first_page + row.page_count;
+    }
+    EXPECT_EQ(lib.size(), next_page * 256) << "nothing after the last body";
+
+    for (size_t i = 0; i < view.symbols.size(); ++i) {
+        const SymbolRow& row = view.symbols[i];
+        if (i > 0) {
+            EXPECT_FALSE(unsigned_less(row.name, view.symbols[i - 1].name)) << "symbol order at " << i;
+        }
+        ASSERT_LT(static_cast<size_t>(row.module_number), view.modules.size());
+        listed_exports.insert({row.name, view.modules[row.module_number].name});
+    }
+    EXPECT_EQ(listed_exports, expected_exports);
+}
+
+int run_orvex(const std::string& arguments)
+{
+    const std::string command = std::string(ORVEX_PATH) + " " + arguments + " 2>/dev/null";
+    return std::system(command.c_str());
+}
+
+TEST(OrvexLibrary, OfTheSamples)
+{
+    const std::string samples = SAMPLES_DIR;
+    const std::vector<InputModule> inputs = {
+        {samples + "/uart.obj", "UART", {"uart_init", "uart_putc", "uart_getc"}},
+        {samples + "/blink.obj", "BLINK", {"blink_init", "blink_toggle"}},
+        {samples + "/timer.obj", "TIMER0", {"timer_start", "timer_stop"}},
+        {samples + "/crc.obj", "CRC16", {"crc16_update"}},
+    };
+    const std::string library = ::testing::TempDir() + "orvex_samples.lib";
+    std::string arguments = library;
+    for (const InputModule& m : inputs) arguments += " " + m.path;
+    ASSERT_EQ(run_orvex(arguments), 0);
+    check_library(library, inputs);
+    remove(library.c_str());
+}
+
+// Enough modules and symbols for directories of several records and pages,
+// bodies of many sizes, and a module name that two files share.
+TEST(OrvexLibrary, OfManyGeneratedModules)
+{
+    std::vector<InputModule> inputs;
+    std::string arguments;
+    const std::string library = ::testing::TempDir() + "orvex_many.lib";
+    arguments = library;
+    for (int i = 0; i < 60; ++i) {
+        InputModule m;
+        m.path = ::testing::TempDir() + "orvex_gen_" + std::to_string(i) + ".obj";
+        m.name = "module_" + std::string(static_cast<size_t>(i % 7) * 3, 'x') + std::to_string(99 - i);
+        for (int s = 0; s < 4; ++s) m.symbols.push_back("sym_" + std::to_string((i * 37 + s * 11) % 97) + "_" + std::to_string(i));
+        Bytes file = object_module(m.name, m.symbols);
+        // Filler records to sizes on both sides of page boundaries.
+        const size_t target = 200 + static_cast<size_t>(i) * 97;
+        while (file.size() + 3 < target) {
+            const size_t body = std::min<size_t>(target - file.size() - 3, 252);
+            file = file + record(0x06, Bytes(body, static_cast<uint8_t>(i)));
+        }
+        write_file(m.path, file);
+        inputs.push_back(m);
+        arguments += " " + m.path;
+    }
+    ASSERT_EQ(run_orvex(arguments), 0);
+    check_library(library, inputs);
+    const Library view = read_library(read_file(library));
+    EXPECT_GT(view.bodies_page, 4u) << "directories of several pages";
+    for (const InputModule& m : inputs) remove(m.path.c_str());
+    remove(library.c_str());
+}
+
+// Failed writes: the run says which file failed and removes a partial
+// library only when it is a regular file of its own making.
+class OrvexWriteFailure : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // One folder per test: ctest runs them in parallel processes.
+        folder = ::testing::TempDir() + "orvex_write_failure_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        // 700 and 1300 bytes: 3 and 6 pages of bodies.
+        Bytes small = object_module("small", {"s1"});
+        small = small + record(0x06, Bytes(252, 1)) + record(0x06, Bytes(252, 2));
+        Bytes large = object_module("large", {"l1", "l2"});
+        for (int i = 0; i < 5; ++i) large = large + record(0x06, Bytes(252, 3));
+        write_file(folder + "small.obj", small);
+        write_file(folder + "large.obj", large);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // Runs orvex in the folder; with limit_kib, files may grow to that size
+    // only (bash counts in KiB), and a write past it fails (the signal is
+    // ignored).
+    int run(const std::string& arguments, int limit_kib = 0)
+    {
+        std::string command = "cd " + folder + " && ";
+        if (limit_kib > 0) command += "trap '' XFSZ; ulimit -f " + std::to_string(limit_kib) + "; ";
+        command += "exec " + std::string(ORVEX_PATH) + " " + arguments + " 2> stderr.txt";
+        const int status = std::system(("bash -c \"" + command + "\"").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string stderr_text()
+    {
+        const Bytes bytes = read_file(folder + "stderr.txt");
+        return std::string(bytes.begin(), bytes.end());
+    }
+    std::string folder;
+};
+
+const std::string banner = "Orvex object module library builder\n";
+
+TEST_F(OrvexWriteFailure, DeviceIsNeverRemoved)
+{
+    if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    EXPECT_EQ(run("/dev/full small.obj"), 1);
+    EXPECT_EQ(stderr_text(), banner + "can't write /dev/full\n");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+TEST_F(OrvexWriteFailure, PartialLibraryIsRemoved)
+{
+    // The library would have 1 + 1 + 1 + 3 pages, 1536 bytes, past 1 KiB.
+    write_file(folder + "lib.lib", text_bytes("an older library"));
+    EXPECT_EQ(run("lib.lib small.obj", 1), 1);
+    EXPECT_EQ(stderr_text(), banner + "can't write lib.lib\n");
+    EXPECT_FALSE(std::filesystem::exists(folder + "lib.lib"));
+    // Within the limit the same run succeeds.
+    EXPECT_EQ(run("lib.lib small.obj", 2), 0);
+    EXPECT_EQ(std::filesystem::file_size(folder + "lib.lib"), 1536u);
+}
+
+TEST_F(OrvexWriteFailure, TemporaryFileFailureLeavesLibraryAlone)
+{
+    // 6 pages of bodies, 1536 bytes, do not fit a temporary file of 1 KiB.
+    write_file(folder + "lib.lib", text_bytes("an older library"));
+    EXPECT_EQ(run("lib.lib large.obj", 1), 1);
+    EXPECT_EQ(stderr_text(), banner + "can't write temporary file.\n");
+    EXPECT_EQ(read_file(folder + "lib.lib"), text_bytes("an older library"));
+}
+
+}  // namespace
