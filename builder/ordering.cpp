@@ -1,5 +1,6 @@
 #include "ordering.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "builder_tables.h"
@@ -20,12 +21,30 @@ namespace {
 // The library's order among equal names is the one this exchange sort gives
 // (it is not stable); any other sort, a stable one included, would write
 // other libraries for the same input.
+//
+// With 1999 symbols it makes two million comparisons, so it compares ranks
+// instead of names: the rank of a name is its place among the distinct
+// names, found once by a quick sort. Ranks compare exactly as the names do,
+// equal names having equal ranks, so every exchange is the same.
+static_assert(module_table_size <= symbol_table_size, "one rank table serves both orders");
+
 template <typename NameOf>
 void exchange_sort(int32_t* order, int32_t n, NameOf name_of)
 {
+    static int32_t by_name[symbol_table_size];
+    static int32_t rank[symbol_table_size];
+    for (int32_t i = 0; i < n; ++i)
+        by_name[i] = order[i];
+    std::sort(by_name, by_name + n,
+              [&](int32_t a, int32_t b) { return compare_names(name_of(a), name_of(b)) < 0; });
+    for (int32_t i = 0; i < n; ++i)
+        rank[by_name[i]] = i > 0 && compare_names(name_of(by_name[i - 1]), name_of(by_name[i])) == 0
+                               ? rank[by_name[i - 1]]
+                               : i;
+
     for (int32_t i = 0; i + 1 < n; ++i)
         for (int32_t j = i + 1; j < n; ++j)
-            if (compare_names(name_of(order[i]), name_of(order[j])) > 0) {
+            if (rank[order[i]] > rank[order[j]]) {
                 const int32_t kept = order[i];
                 order[i] = order[j];
                 order[j] = kept;
