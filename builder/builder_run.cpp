@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
 
 #include "builder_tables.h"
 #include "checked_io.h"
@@ -46,8 +45,8 @@ bool is_subcommand_argument(const char* argument)
 // device such as /dev/full, a pipe, or the target behind a link.
 bool is_plain_regular_file(const char* name)
 {
-    std::error_code error;
-    return std::filesystem::symlink_status(name, error).type() == std::filesystem::file_type::regular;
+    struct stat status;
+    return lstat(name, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 int temporary_file_failure()
