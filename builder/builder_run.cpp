@@ -11,6 +11,7 @@
 #include "library_writer.h"
 #include "object_scan.h"
 #include "ordering.h"
+#include "stream_buffers.h"
 #include "subcommand_file.h"
 
 namespace {
@@ -150,6 +151,7 @@ int run_builder(int argc, char** argv)
     FILE* body_file = tmpfile();
     if (body_file == nullptr)
         return cannot_create_temporary_file();
+    give_body_file_buffer(body_file);
     int32_t failed_module = 0;
     int32_t body_pages = 0;
     switch (write_module_bodies(body_file, &failed_module, &body_pages)) {
@@ -201,6 +203,7 @@ int run_builder(int argc, char** argv)
         fprintf(stderr, "can't create %s\n", library.name);
         return 1;
     }
+    give_library_file_buffer(library.stream);
     library.removable = is_plain_regular_file(library.name);
 
     int32_t result = write_library_header(module_directory_size, library.stream);

@@ -7,6 +7,7 @@
 #include "library_layout.h"
 #include "object_record.h"
 #include "record_layout.h"
+#include "stream_buffers.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ int32_t write_module_bodies(FILE* body_file, int32_t* failed_module, int32_t* bo
         FILE* object_file = fopen(module.path, "rb");
         if (object_file == nullptr)
             return BODIES_CANNOT_OPEN;
+        give_object_file_buffer(object_file);
         module.first_page = page_counter;
         int64_t copied = 0;
         size_t n;

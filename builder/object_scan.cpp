@@ -6,6 +6,7 @@
 #include "builder_tables.h"
 #include "object_record.h"
 #include "record_layout.h"
+#include "stream_buffers.h"
 
 namespace {
 
@@ -125,6 +126,7 @@ int32_t scan_object(int32_t index, const char* path)
     FILE* stream = fopen(path, "rb");
     if (stream == nullptr)
         return SCAN_CANNOT_OPEN;
+    give_object_file_buffer(stream);
     const int32_t result = scan_object_stream(index, path, stream);
     fclose(stream);  // read only: nothing is lost if the close fails
     return result;
