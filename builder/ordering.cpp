@@ -23,8 +23,8 @@ namespace {
 // other libraries for the same input.
 //
 // With 1999 symbols it makes two million comparisons, so it compares ranks
-// instead of names: the rank of a name is its place among the distinct
-// names, found once by a quick sort. Ranks compare exactly as the names do,
+// instead of names: the rank of a name is the place in name order of the
+// first name equal to it, found once by a quick sort. Ranks compare exactly as the names do,
 // equal names having equal ranks, so every exchange is the same.
 static_assert(module_table_size <= symbol_table_size, "one rank table serves both orders");
 
