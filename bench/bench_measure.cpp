@@ -8,11 +8,14 @@
 // ends the measurement with a message and status 1: a failed run is fast,
 // and its figures would mean nothing.
 //
-// One run's peak can be off by a few hundred KiB: where address space
+// A run's peak can be off by a few hundred KiB: where address space
 // randomisation puts the libraries changes how many of their pages are
-// touched, and the kernel sums its per-CPU page counts only now and then.
-// The command therefore runs without randomisation, and the median over
-// the runs is steady where the largest is not.
+// touched, and the kernel keeps part of a process's page count per CPU,
+// folding it into the total (which the peak is taken from) only in steps
+// of some dozen pages. The command therefore runs without randomisation and
+// on the one CPU it started on, and the median over the runs is given.
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -66,6 +69,10 @@ int main(int argc, char** argv)
             dup2(out, 1);
             dup2(err, 2);
             personality(ADDR_NO_RANDOMIZE);
+            cpu_set_t one_cpu;
+            CPU_ZERO(&one_cpu);
+            CPU_SET(sched_getcpu(), &one_cpu);
+            sched_setaffinity(0, sizeof one_cpu, &one_cpu);
             execvp(command[0], command);
             _exit(127);
         }
