@@ -29,10 +29,16 @@
 
 namespace {
 
+// The command's first words; orvex gets up to 257 file names.
 void print_command(char** command)
 {
-    for (char** word = command; *word != nullptr; ++word)
-        fprintf(stderr, " %s", *word);
+    int count = 0;
+    while (command[count] != nullptr)
+        ++count;
+    for (int i = 0; i < count && i < 3; ++i)
+        fprintf(stderr, " %s", command[i]);
+    if (count > 3)
+        fprintf(stderr, " ... (%d arguments)", count - 1);
     fputc('\n', stderr);
 }
 
