@@ -1,5 +1,7 @@
 // The library builder from scan to written library: the input is split into
-// up to 4 object files (split_pieces), and when every scan accepts its file
+// up to 8 object files (split_pieces), every record's checksum byte is made
+// right (the scan's refusals are fuzz_scan's business; here as many files
+// as possible should reach the writers), and when every scan accepts its file
 // the library is written through temporary files as the run does, then read
 // back here by a reader of its own: the header's counts and symbol
 // directory page, every directory record's framing, every module entry's
@@ -25,7 +27,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr size_t page = 256;
-constexpr size_t max_objects = 4;
+constexpr size_t max_objects = 8;
 
 std::string work_folder()
 {
@@ -56,6 +58,24 @@ Bytes read_whole(const std::string& path)
     uint8_t chunk[4096];
     for (size_t n; (n = fread(chunk, 1, sizeof chunk, in)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
     fclose(in);
+    return bytes;
+}
+
+// The object file: the piece with the checksum byte of each of its whole
+// records set so that the record adds up to 0xFF.
+Bytes with_checksums_made_right(const InputPiece& piece)
+{
+    Bytes bytes(piece.bytes, piece.bytes + piece.size);
+    size_t at = 0;
+    while (bytes.size() - at >= 2 && bytes[at + 1] >= 2 && bytes[at + 1] <= bytes.size() - at) {
+        const size_t length = bytes[at + 1];
+        if (length >= 3) {
+            unsigned sum = 0;
+            for (size_t i = 0; i + 1 < length; ++i) sum += bytes[at + i];
+            bytes[at + length - 1] = uint8_t(0xFF - (sum & 0xFF));
+        }
+        at += length;
+    }
     return bytes;
 }
 
@@ -216,11 +236,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     reset_builder_tables();
     const std::string folder = work_folder();
-    static const char* const names[max_objects] = {"a.obj", "b.obj", "c.obj", "d.obj"};
     static std::string paths[max_objects];
-    const std::vector<InputPiece> objects = split_pieces(data, size, max_objects);
+    std::vector<Bytes> files;
+    std::vector<InputPiece> objects;
+    for (const InputPiece& piece : split_pieces(data, size, max_objects))
+        files.push_back(with_checksums_made_right(piece));
+    for (const Bytes& file : files) objects.push_back({file.data(), file.size()});
     for (size_t i = 0; i < objects.size(); ++i) {
-        paths[i] = folder + "/" + names[i];
+        paths[i] = folder + "/" + char('a' + i) + ".obj";
         write_whole(paths[i], objects[i].bytes, objects[i].size);
         if (scan_object(int32_t(i), paths[i].c_str()) != SCAN_OK) return 0;
     }
