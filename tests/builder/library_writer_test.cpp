@@ -201,7 +201,9 @@ protected:
     {
         FILE* out = fopen(path, "wb");
         ASSERT_NE(out, nullptr);
-        if (!bytes.empty()) ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        if (!bytes.empty()) {
+            ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        }
         ASSERT_EQ(fclose(out), 0);
     }
     void add_module(int32_t index, const std::string& path, int32_t byte_size)
