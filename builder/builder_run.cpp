@@ -221,9 +221,11 @@ int run_builder(int argc, char** argv)
     library.stream = nullptr;
     if (!close_stream(closing))
         return library_failure(library, LIBRARY_WRITE_FAILED);
-    const bool closed = close_stream(module_directory_file) & close_stream(symbol_directory_file) &
-                        close_stream(body_file);
-    if (!closed) {
+    // Every temporary file is closed, whichever fails.
+    const bool module_directory_closed = close_stream(module_directory_file);
+    const bool symbol_directory_closed = close_stream(symbol_directory_file);
+    const bool body_closed = close_stream(body_file);
+    if (!(module_directory_closed && symbol_directory_closed && body_closed)) {
         fprintf(stderr, "can't write temporary file.\n");
         remove_partial_library(library);
         return 1;

@@ -39,6 +39,14 @@ int32_t read_subcommand_file(const char* file_name, const char* name_list[name_l
         fprintf(stderr, "can't open %s\n", file_name);
         return 0;
     }
+    const int32_t count = read_subcommand_lines(file, name_list);
+    fclose(file);  // read only: nothing is lost if the close fails
+    return count;
+}
+
+int32_t read_subcommand_lines(FILE* file, const char* name_list[name_list_size])
+{
+    name_list[1] = nullptr;
     int32_t count = 2;
     char piece[line_piece_size];
     // Field widths match the "%31s" conversions below.
@@ -57,7 +65,6 @@ int32_t read_subcommand_file(const char* file_name, const char* name_list[name_l
             const char* stored = store_in_pool(name);
             if (stored == nullptr) {
                 fprintf(stderr, "string buffer overflow.\n");
-                fclose(file);
                 return 0;
             }
             name_list[count++] = stored;
@@ -65,12 +72,10 @@ int32_t read_subcommand_file(const char* file_name, const char* name_list[name_l
             const char* stored = store_in_pool(name);
             if (stored == nullptr) {
                 fprintf(stderr, "string buffer overflow.\n");
-                fclose(file);
                 return 0;
             }
             name_list[1] = stored;
         }
     }
-    fclose(file);  // read only: nothing is lost if the close fails
     return count;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // Entries 0 (unused), 1 (the library file) and 2 to 257 (object files).
 constexpr int name_list_size = 258;
@@ -13,3 +14,7 @@ constexpr int name_list_size = 258;
 // file does not open or a name does not fit into the pool. Entry 1 is null
 // unless an "output" line was stored. Prints its own two messages.
 int32_t read_subcommand_file(const char* file_name, const char* name_list[name_list_size]);
+
+// The same over a stream that the caller opened and will close, so that
+// tests and fuzz targets can drive it from memory.
+int32_t read_subcommand_lines(FILE* file, const char* name_list[name_list_size]);

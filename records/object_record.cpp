@@ -1,7 +1,34 @@
 #include "object_record.h"
 
+#ifdef RECORD_TAIL_POISONING
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace {
+
+// Fuzz builds only: the buffer past a record's L bytes still holds older
+// bytes, so an overread there is invisible to the sanitizers unless those
+// bytes are poisoned until the next read.
+void unpoison_buffer([[maybe_unused]] ObjectRecord& record)
+{
+#ifdef RECORD_TAIL_POISONING
+    ASAN_UNPOISON_MEMORY_REGION(record.bytes, sizeof record.bytes);
+#endif
+}
+
+RecordReadResult whole_record([[maybe_unused]] ObjectRecord& record)
+{
+#ifdef RECORD_TAIL_POISONING
+    ASAN_POISON_MEMORY_REGION(record.bytes + record.length, sizeof record.bytes - record.length);
+#endif
+    return RECORD_WHOLE;
+}
+
+}  // namespace
+
 RecordReadResult read_record(FILE* stream, ObjectRecord& record)
 {
+    unpoison_buffer(record);
     if (fread(record.bytes, 1, record_header_size, stream) != record_header_size)
         return RECORD_END;
     record.type = record.bytes[record_type_offset];
@@ -11,7 +38,7 @@ RecordReadResult read_record(FILE* stream, ObjectRecord& record)
     const size_t rest = record.length - record_header_size;
     if (rest > 0 && fread(record.bytes + record_header_size, 1, rest, stream) != rest)
         return RECORD_CUT_SHORT;
-    return RECORD_WHOLE;
+    return whole_record(record);
 }
 
 static unsigned byte_sum(const uint8_t* bytes, size_t count)

@@ -10,6 +10,15 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 # Man page and package tests: groff renders the pages, man -l shows them.
 command -v groff >/dev/null 2>&1 || missing+=(groff-base)
 command -v man >/dev/null 2>&1 || missing+=(man-db)
+# The fuzz build: clang, and libFuzzer's runtime, which is a package of its
+# own (for the default clang of the machine, 14 on Debian 12).
+if command -v clang++ >/dev/null 2>&1; then
+  clang_major=$(clang++ -dumpversion | cut -d. -f1)
+  [ -f "$(clang++ -print-resource-dir)/lib/linux/libclang_rt.fuzzer-$(uname -m).a" ] ||
+    missing+=("libclang-rt-$clang_major-dev")
+else
+  missing+=(clang libclang-rt-14-dev)
+fi
 for extra in "$@"; do
   case "$extra" in
     *) dpkg -s "$extra" >/dev/null 2>&1 || missing+=("$extra") ;;

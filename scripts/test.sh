@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite, on the normal build and
-# on a build with the address and undefined-behaviour sanitizers.
+# on a build with the address and undefined-behaviour sanitizers, then runs
+# every fuzz target for a bounded time (scripts/fuzz.sh).
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/ensure-deps.sh
@@ -12,9 +13,11 @@ run_suite() {
   cmake -S . -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs" >/dev/null
   echo "== $dir: tests"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  # A sanitizer report aborts, so that no test can mistake it for exit status 1.
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1 \
+    ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs"
 }
 
 run_suite build -DCMAKE_BUILD_TYPE=Release
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON
+bash scripts/fuzz.sh 60

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "builder_tables.h"
 #include "library_writer.h"
+#include "object_scan.h"
+#include "ordering.h"
 #include "object_bytes.h"
 
 namespace {
@@ -194,6 +197,15 @@ protected:
         paths.push_back(path);
         return path;
     }
+    static void write_bytes_to(const char* path, const Bytes& bytes)
+    {
+        FILE* out = fopen(path, "wb");
+        ASSERT_NE(out, nullptr);
+        if (!bytes.empty()) {
+            ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        }
+        ASSERT_EQ(fclose(out), 0);
+    }
     void add_module(int32_t index, const std::string& path, int32_t byte_size)
     {
         module_table[index].path = paths_kept(path);
@@ -293,6 +305,56 @@ INSTANTIATE_TEST_SUITE_P(
                       BodyRefusal{"shrunk", 599, 600, true, BODIES_CHANGED},
                       BodyRefusal{"emptied", 0, 600, true, BODIES_CHANGED},
                       BodyRefusal{"gone", 0, 600, false, BODIES_CANNOT_OPEN}));
+
+// The object file is scanned, then changed on disk before its body is
+// copied: the copy must not go on with bytes that the scan never saw.
+struct ChangeAfterScan {
+    const char* what;
+    size_t keep;          // bytes of the scanned file kept
+    Bytes appended;       // then these
+    bool becomes_folder;  // instead: the name now names a folder
+    int32_t expected;
+};
+
+void PrintTo(const ChangeAfterScan& c, std::ostream* os) { *os << c.what; }
+
+class ChangedAfterScan : public Bodies, public ::testing::WithParamInterface<ChangeAfterScan> {};
+
+TEST_P(ChangedAfterScan, IsCaughtByTheCopy)
+{
+    const ChangeAfterScan& c = GetParam();
+    // 34 + 14 + 209 bytes of whole records.
+    const Bytes object = object_module("m", {"sym"}) + record(0x06, Bytes(206, 0x5A));
+    ASSERT_EQ(object.size(), 257u);
+    paths.push_back(unique_prefix() + "changing.obj");
+    const char* path = paths.back().c_str();
+    write_bytes_to(path, object);
+    ASSERT_EQ(scan_object(0, path), SCAN_OK);
+    ASSERT_EQ(module_table[0].byte_size, 257);
+    module_count = 1;
+    order_modules();
+    order_symbols();
+
+    remove(path);
+    if (c.becomes_folder)
+        ASSERT_TRUE(std::filesystem::create_directory(path));
+    else
+        write_bytes_to(path, Bytes(object.begin(), object.begin() + c.keep) + c.appended);
+    int32_t failed = -1, pages = 0;
+    EXPECT_EQ(write_module_bodies(file, &failed, &pages), c.expected) << c.what;
+    EXPECT_EQ(failed, 0) << c.what;
+    std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChangedAfterScan,
+    ::testing::Values(ChangeAfterScan{"unchanged", 257, {}, false, BODIES_OK},
+                      ChangeAfterScan{"a stray byte, which the scan too passes over", 257, {0x00}, false, BODIES_OK},
+                      ChangeAfterScan{"grown by a record", 257, {0x06, 0x03, 0xF6}, false, BODIES_CHANGED},
+                      ChangeAfterScan{"last record cut off", 48, {}, false, BODIES_CHANGED},
+                      ChangeAfterScan{"one byte short", 256, {}, false, BODIES_CHANGED},
+                      ChangeAfterScan{"emptied", 0, {}, false, BODIES_CHANGED},
+                      ChangeAfterScan{"now a folder", 0, {}, true, BODIES_CHANGED}));
 
 TEST_F(Writer, AppendCopiesMultiplesOfTheBufferWhole)
 {

@@ -209,6 +209,9 @@ TEST_F(ObjectScan, FileThatDoesNotOpen)
 {
     EXPECT_EQ(scan_object(0, "/nonexistent/dir/x.obj"), SCAN_CANNOT_OPEN);
     EXPECT_EQ(module_table[0].path, nullptr);
+    // A folder opens with fopen, but is no file to read.
+    EXPECT_EQ(scan_object(0, "/"), SCAN_CANNOT_OPEN);
+    EXPECT_EQ(module_table[0].path, nullptr);
 }
 
 }  // namespace

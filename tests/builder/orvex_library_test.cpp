@@ -252,9 +252,10 @@ protected:
     // Runs orvex in the folder; with limit_kib, files may grow to that size
     // only (bash counts in KiB), and a write past it fails (the signal is
     // ignored).
-    int run(const std::string& arguments, int limit_kib = 0)
+    int run(const std::string& arguments, int limit_kib = 0, const std::string& piped_in = "")
     {
         std::string command = "cd " + folder + " && ";
+        if (!piped_in.empty()) command += "cat " + piped_in + " | ";
         if (limit_kib > 0) command += "trap '' XFSZ; ulimit -f " + std::to_string(limit_kib) + "; ";
         command += "exec " + std::string(ORVEX_PATH) + " " + arguments + " 2> stderr.txt";
         const int status = std::system(("bash -c \"" + command + "\"").c_str());
@@ -296,6 +297,26 @@ TEST_F(OrvexWriteFailure, TemporaryFileFailureLeavesLibraryAlone)
     write_file(folder + "lib.lib", text_bytes("an older library"));
     EXPECT_EQ(run("lib.lib large.obj", 1), 1);
     EXPECT_EQ(stderr_text(), banner + "can't write temporary file.\n");
+    EXPECT_EQ(read_file(folder + "lib.lib"), text_bytes("an older library"));
+}
+
+TEST_F(OrvexWriteFailure, LibraryNamedLikeAFolderIsLeftAlone)
+{
+    std::filesystem::create_directory(folder + "lib.lib");
+    write_file(folder + "lib.lib/inside", text_bytes("kept"));
+    EXPECT_EQ(run("lib.lib small.obj"), 1);
+    EXPECT_EQ(stderr_text(), banner + "can't create lib.lib\n");
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "lib.lib"));
+    EXPECT_EQ(read_file(folder + "lib.lib/inside"), text_bytes("kept"));
+}
+
+TEST_F(OrvexWriteFailure, ObjectThatShrinksBeforeTheCopyIsRefused)
+{
+    // /dev/stdin on a pipe: the scan reads the object to its end, and the
+    // copy opens it again and finds nothing left.
+    write_file(folder + "lib.lib", text_bytes("an older library"));
+    EXPECT_EQ(run("lib.lib /dev/stdin", 0, "small.obj"), 1);
+    EXPECT_EQ(stderr_text(), banner + "\n/dev/stdin changed while building.\n");
     EXPECT_EQ(read_file(folder + "lib.lib"), text_bytes("an older library"));
 }
 

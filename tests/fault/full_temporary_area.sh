@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# orvex with a full temporary-file area: tmpfile() puts its files in /tmp,
+# so orvex runs in a private mount namespace with a tiny tmpfs over /tmp.
+# It must say so, exit 1 and leave no library file (an older one as it
+# was). Where this machine cannot give such a namespace (not root, no
+# unshare, mounting refused), the test exits 77, which CTest reports as
+# skipped, never as passed.
+#
+#   full_temporary_area.sh ORVEX SAMPLES_DIR
+set -u
+orvex=$1
+samples=$2
+skip() { echo "SKIPPED: $*"; exit 77; }
+[ "$(id -u)" -eq 0 ] || skip "needs root to mount a tmpfs in a private mount namespace"
+command -v unshare >/dev/null 2>&1 || skip "no unshare on this machine"
+unshare --mount --propagation private sh -c 'mount -t tmpfs -o size=4k tmpfs /tmp' 2>/dev/null ||
+  skip "unshare --mount with a tmpfs over /tmp is not permitted here"
+
+# Everything the run needs is copied in first: the work folder (perhaps
+# under /tmp itself) stays reachable as the current folder once the tmpfs
+# hides /tmp.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 2
+cp "$orvex" ./orvex
+cp "$samples/uart.obj" "$samples/blink.obj" .
+banner='Orvex object module library builder'
+failed=0
+complain() { echo "FAIL: $*"; failed=1; }
+
+# tmpfs options, the message expected after the banner.
+cases=(
+  "nr_inodes=1|can't create temporaly file."
+  "size=4k|can't write temporary file."
+)
+for case in "${cases[@]}"; do
+  options=${case%%|*}
+  message=${case#*|}
+  for library in older.lib new.lib; do
+    rm -f older.lib new.lib
+    printf 'an older library' > older.lib
+    unshare --mount --propagation private sh -c \
+      'mount -t tmpfs -o "$1" tmpfs /tmp && exec ./orvex "$2" uart.obj blink.obj' \
+      sh "$options" "$library" 2> stderr.txt
+    status=$?
+    what="tmpfs $options, library $library"
+    [ "$status" -eq 1 ] || complain "$what: exit status $status, expected 1"
+    printf '%s\n%s\n' "$banner" "$message" | cmp -s - stderr.txt ||
+      complain "$what: standard error was: $(cat stderr.txt)"
+    [ "$(cat older.lib)" = 'an older library' ] || complain "$what: older.lib changed"
+    [ ! -e new.lib ] || complain "$what: new.lib was created"
+  done
+done
+[ "$failed" -eq 0 ] && echo "both cases: message, exit status 1, no library file"
+exit $failed

@@ -1,0 +1,286 @@
+// The library builder from scan to written library: the input is split into
+// up to 8 object files (split_pieces), every record's checksum byte is made
+// right (the scan's refusals are fuzz_scan's business; here as many files
+// as possible should reach the writers), and when every scan accepts its file
+// the library is written through temporary files as the run does, then read
+// back here by a reader of its own: the header's counts and symbol
+// directory page, every directory record's framing, every module entry's
+// first page and page count, every symbol's module, and every module body
+// equal to its object file.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "builder_tables.h"
+#include "fuzz_support.h"
+#include "library_writer.h"
+#include "object_scan.h"
+#include "ordering.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr size_t page = 256;
+constexpr size_t max_objects = 8;
+
+std::string work_folder()
+{
+    static std::string folder;
+    if (folder.empty()) {
+        const char* base = getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/fuzz_builder_XXXXXX";
+        FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
+        folder = pattern;
+        atexit([] { std::filesystem::remove_all(folder); });
+    }
+    return folder;
+}
+
+void write_whole(const std::string& path, const uint8_t* bytes, size_t size)
+{
+    FILE* out = fopen(path.c_str(), "wb");
+    FUZZ_CHECK(out != nullptr);
+    FUZZ_CHECK(size == 0 || fwrite(bytes, 1, size, out) == size);
+    FUZZ_CHECK(fclose(out) == 0);
+}
+
+Bytes read_whole(const std::string& path)
+{
+    Bytes bytes;
+    FILE* in = fopen(path.c_str(), "rb");
+    FUZZ_CHECK(in != nullptr);
+    uint8_t chunk[4096];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, in)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+    fclose(in);
+    return bytes;
+}
+
+// The object file: the piece with the checksum byte of each of its whole
+// records set so that the record adds up to 0xFF.
+Bytes with_checksums_made_right(const InputPiece& piece)
+{
+    Bytes bytes(piece.bytes, piece.bytes + piece.size);
+    size_t at = 0;
+    while (bytes.size() - at >= 2 && bytes[at + 1] >= 2 && bytes[at + 1] <= bytes.size() - at) {
+        const size_t length = bytes[at + 1];
+        if (length >= 3) {
+            unsigned sum = 0;
+            for (size_t i = 0; i + 1 < length; ++i) sum += bytes[at + i];
+            bytes[at + length - 1] = uint8_t(0xFF - (sum & 0xFF));
+        }
+        at += length;
+    }
+    return bytes;
+}
+
+size_t pages_of(size_t size) { return (size + page - 1) / page; }
+int u16_at(const Bytes& b, size_t at) { return b.at(at) << 8 | b.at(at + 1); }
+
+// The bytes up to the end of the last whole record: an accepted file is
+// whole records and at most one stray byte.
+size_t whole_records_size(const InputPiece& piece)
+{
+    size_t at = 0;
+    while (piece.size - at >= 2 && piece.bytes[at + 1] >= 2 && piece.bytes[at + 1] <= piece.size - at)
+        at += piece.bytes[at + 1];
+    FUZZ_CHECK(piece.size - at <= 1);
+    return at;
+}
+
+// Byte order, unsigned, a beginning before the longer name.
+bool in_order(const std::string& a, const std::string& b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return uint8_t(x) < uint8_t(y); }) ||
+           a == b;
+}
+
+// The records of one directory from `first_page` on, up to the one of
+// `last_type`, each checked for type, length and checksum; then zero bytes
+// to the end of the page. Returns the bodies; *end_page is the next area.
+std::vector<Bytes> read_directory(const Bytes& lib, size_t first_page, uint8_t type, uint8_t last_type,
+                                  size_t max_length, size_t* end_page)
+{
+    std::vector<Bytes> bodies;
+    size_t at = first_page * page;
+    for (;;) {
+        FUZZ_CHECK(at + 2 <= lib.size());
+        const uint8_t t = lib[at];
+        const size_t length = lib[at + 1];
+        FUZZ_CHECK(t == type || t == last_type);
+        FUZZ_CHECK(length >= 3 && length <= max_length && at + length <= lib.size());
+        unsigned sum = 0;
+        for (size_t i = 0; i < length; ++i) sum += lib[at + i];
+        FUZZ_CHECK((sum & 0xFF) == 0xFF);
+        bodies.emplace_back(lib.begin() + at + 2, lib.begin() + at + length - 1);
+        at += length;
+        if (t == last_type) break;
+    }
+    for (; at % page != 0; ++at) FUZZ_CHECK(lib.at(at) == 0);
+    *end_page = at / page;
+    return bodies;
+}
+
+struct ModuleRow {
+    int first_page;
+    int page_count;
+    std::string name;
+};
+
+// What the scans and the ordering left, taken before append_file reuses
+// the pool as its copy buffer.
+struct ScannedTables {
+    std::vector<std::string> module_names;  // by module_table index
+    std::vector<int> module_order;
+    std::multiset<std::pair<int, std::string>> symbols;  // module position, name
+};
+
+ScannedTables snapshot_tables()
+{
+    ScannedTables tables;
+    for (int32_t m = 0; m < module_count; ++m) {
+        tables.module_names.push_back(module_table[m].name);
+        tables.module_order.push_back(module_order[m]);
+    }
+    for (int32_t k = 0; k < module_count; ++k) {
+        const ModuleEntry& module = module_table[module_order[k]];
+        for (int32_t s = 0; s < module.export_count; ++s)
+            tables.symbols.insert({k, symbol_table[module.first_symbol + s].name});
+    }
+    return tables;
+}
+
+void check_library(const Bytes& lib, const std::vector<InputPiece>& objects, const ScannedTables& tables)
+{
+    static const char stamp[] = "020916113234";
+    FUZZ_CHECK(lib.size() % page == 0 && lib.size() >= 4 * page);
+    // Header page.
+    FUZZ_CHECK(lib[0] == 0xE0 && lib[1] == 0x2B && lib[2] == 0x00);
+    unsigned sum = 0;
+    for (size_t i = 0; i < 43; ++i) sum += lib[i];
+    FUZZ_CHECK((sum & 0xFF) == 0xFF);
+    FUZZ_CHECK(memcmp(&lib[3], stamp, 12) == 0 && memcmp(&lib[15], stamp, 12) == 0);
+    FUZZ_CHECK(lib[33] == 8 && memcmp(&lib[34], "ORVEX-01", 8) == 0);
+    for (size_t i = 43; i < page; ++i) FUZZ_CHECK(lib[i] == 0);
+    FUZZ_CHECK(u16_at(lib, 27) == int(objects.size()));
+    FUZZ_CHECK(u16_at(lib, 29) == int(tables.symbols.size()));
+
+    // Module directory, from page 1 up to the symbol directory's page.
+    size_t symbol_page = 0;
+    std::vector<ModuleRow> modules;
+    for (const Bytes& body : read_directory(lib, 1, 0x62, 0xE2, 243, &symbol_page)) {
+        size_t at = 0;
+        while (at < body.size()) {
+            FUZZ_CHECK(at + 17 <= body.size());
+            FUZZ_CHECK(memcmp(&body[at], stamp, 12) == 0);
+            const size_t n = body[at + 16];
+            FUZZ_CHECK(at + 17 + n <= body.size());
+            modules.push_back({u16_at(body, at + 12), u16_at(body, at + 14),
+                               std::string(body.begin() + at + 17, body.begin() + at + 17 + n)});
+            at += 17 + n;
+        }
+    }
+    FUZZ_CHECK(int(symbol_page) == u16_at(lib, 31));
+    FUZZ_CHECK(modules.size() == objects.size());
+
+    // Symbol directory.
+    size_t body_page = 0;
+    std::multiset<std::pair<int, std::string>> library_symbols;
+    std::string previous_symbol;
+    for (const Bytes& body : read_directory(lib, symbol_page, 0x64, 0xE4, 255, &body_page)) {
+        size_t at = 0;
+        while (at < body.size()) {
+            FUZZ_CHECK(at + 3 <= body.size());
+            const int module_number = u16_at(body, at);
+            const size_t n = body[at + 2];
+            FUZZ_CHECK(at + 3 + n <= body.size());
+            FUZZ_CHECK(module_number < int(objects.size()));
+            const std::string name(body.begin() + at + 3, body.begin() + at + 3 + n);
+            FUZZ_CHECK(in_order(previous_symbol, name));
+            previous_symbol = name;
+            library_symbols.insert({module_number, name});
+            at += 3 + n;
+        }
+    }
+    FUZZ_CHECK(library_symbols == tables.symbols);
+
+    // Module bodies, one after the other in directory order; entry k is the
+    // object file module_order[k].
+    size_t next_page = body_page;
+    for (size_t k = 0; k < modules.size(); ++k) {
+        const int m = tables.module_order[k];
+        const InputPiece& object = objects.at(m);
+        const ModuleRow& row = modules[k];
+        FUZZ_CHECK(row.name == tables.module_names[m]);
+        if (k > 0) FUZZ_CHECK(in_order(modules[k - 1].name, row.name));
+        FUZZ_CHECK(size_t(row.first_page) == next_page);
+        FUZZ_CHECK(size_t(row.page_count) == pages_of(whole_records_size(object)));
+        const size_t at = next_page * page;
+        FUZZ_CHECK(at + object.size <= lib.size());
+        FUZZ_CHECK(memcmp(&lib[at], object.bytes, object.size) == 0);
+        next_page += pages_of(object.size);
+        for (size_t i = at + object.size; i < next_page * page; ++i) FUZZ_CHECK(lib.at(i) == 0);
+    }
+    FUZZ_CHECK(next_page * page == lib.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    reset_builder_tables();
+    const std::string folder = work_folder();
+    static std::string paths[max_objects];
+    std::vector<Bytes> files;
+    std::vector<InputPiece> objects;
+    for (const InputPiece& piece : split_pieces(data, size, max_objects))
+        files.push_back(with_checksums_made_right(piece));
+    for (const Bytes& file : files) objects.push_back({file.data(), file.size()});
+    for (size_t i = 0; i < objects.size(); ++i) {
+        paths[i] = folder + "/" + char('a' + i) + ".obj";
+        write_whole(paths[i], objects[i].bytes, objects[i].size);
+        if (scan_object(int32_t(i), paths[i].c_str()) != SCAN_OK) return 0;
+    }
+    module_count = int32_t(objects.size());
+    order_modules();
+    order_symbols();
+
+    FILE* body_file = tmpfile();
+    FUZZ_CHECK(body_file != nullptr);
+    int32_t failed_module = -1, body_pages = 0;
+    FUZZ_CHECK(write_module_bodies(body_file, &failed_module, &body_pages) == BODIES_OK);
+    FILE* symbol_file = tmpfile();
+    FUZZ_CHECK(symbol_file != nullptr);
+    const int32_t symbol_size = write_symbol_directory(symbol_file);
+    FUZZ_CHECK(symbol_size > 0 && symbol_size % 256 == 0);
+    FILE* module_file = tmpfile();
+    FUZZ_CHECK(module_file != nullptr);
+    const int32_t module_size = write_module_directory(symbol_size, 0, module_file);
+    FUZZ_CHECK(module_size > 0 && module_size % 256 == 0);
+    FUZZ_CHECK(ftell(module_file) == 0);
+    FUZZ_CHECK(write_module_directory(symbol_size, module_size, module_file) == module_size);
+
+    const ScannedTables tables = snapshot_tables();
+    const std::string library_path = folder + "/lib.lib";
+    FILE* library = fopen(library_path.c_str(), "wb");
+    FUZZ_CHECK(library != nullptr);
+    FUZZ_CHECK(write_library_header(module_size, library) == LIBRARY_OK);
+    FUZZ_CHECK(append_file(library, module_file) == LIBRARY_OK);
+    FUZZ_CHECK(append_file(library, symbol_file) == LIBRARY_OK);
+    FUZZ_CHECK(append_file(library, body_file) == LIBRARY_OK);
+    FUZZ_CHECK(fclose(library) == 0);
+    fclose(module_file);
+    fclose(symbol_file);
+    fclose(body_file);
+
+    const Bytes lib = read_whole(library_path);
+    FUZZ_CHECK(lib.size() == size_t(1 + module_size / 256 + symbol_size / 256 + body_pages) * page);
+    check_library(lib, objects, tables);
+    return 0;
+}

@@ -1,0 +1,99 @@
+// The object scan over arbitrary bytes, with the run-wide tables checked
+// after every result.
+//
+// Input: byte 0 fills that many times 128 bytes of the pool beforehand (as
+// a subcommand file's names would), byte 1 that many times 8 symbols of an
+// earlier file (at most 1999), so that the pool and symbol limits are in
+// reach; the rest is split into up to 4 object files (split_pieces), which
+// are scanned in turn until the first refusal.
+#include <algorithm>
+#include <cstring>
+
+#include "builder_tables.h"
+#include "fuzz_support.h"
+#include "object_scan.h"
+#include "record_layout.h"
+
+namespace {
+
+constexpr int module_name_max = 223;  // fits an empty module directory record
+constexpr int symbol_name_max = 244;  // a name inside its export record
+
+// A name in the pool: from `from` on, zero-terminated before pool_fill.
+bool stored_in_pool(const char* name, int32_t from)
+{
+    if (name < string_pool + from || name >= string_pool + pool_fill) return false;
+    return memchr(name, 0, string_pool + pool_fill - name) != nullptr;
+}
+
+void check_tables(int32_t index, int32_t result, int32_t pool_before, int32_t symbols_before,
+                  const InputPiece& piece)
+{
+    const ModuleEntry& module = module_table[index];
+    FUZZ_CHECK(pool_fill >= pool_before && pool_fill <= string_pool_size);
+    FUZZ_CHECK(symbol_count >= symbols_before && symbol_count <= symbol_limit);
+    FUZZ_CHECK(module.first_symbol == symbols_before);
+    FUZZ_CHECK(module.export_count >= 0);
+    FUZZ_CHECK(module.first_symbol + module.export_count == symbol_count);
+    for (int32_t s = module.first_symbol; s < symbol_count; ++s) {
+        FUZZ_CHECK(stored_in_pool(symbol_table[s].name, pool_before));
+        FUZZ_CHECK(strlen(symbol_table[s].name) <= size_t(symbol_name_max));
+    }
+    if (module.name != nullptr) {
+        FUZZ_CHECK(stored_in_pool(module.name, pool_before));
+        const size_t length = strlen(module.name);
+        FUZZ_CHECK(length <= size_t(module_name_max));
+        for (size_t i = 0; i < length; ++i) FUZZ_CHECK(is_printable(uint8_t(module.name[i])));
+    }
+    switch (result) {
+    case SCAN_OK:
+        FUZZ_CHECK(module.name != nullptr);
+        FUZZ_CHECK(module.export_count >= 1);
+        [[fallthrough]];
+    case SCAN_NO_EXPORTS:
+        // Read to the end: only a single stray byte may be left uncounted.
+        FUZZ_CHECK(module.byte_size >= 0 && size_t(module.byte_size) <= piece.size);
+        FUZZ_CHECK(piece.size - size_t(module.byte_size) <= 1);
+        if (result == SCAN_NO_EXPORTS) FUZZ_CHECK(module.export_count == 0);
+        break;
+    case SCAN_UNSUPPORTED:
+    case SCAN_POOL_FULL:
+    case SCAN_TOO_MANY_SYMBOLS:
+        break;
+    default:
+        FUZZ_CHECK(!"unknown scan result");
+    }
+    if (result == SCAN_TOO_MANY_SYMBOLS) FUZZ_CHECK(symbol_count == symbol_limit);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2) return 0;
+    reset_builder_tables();
+    // Earlier names: one long filler name, its zero byte at the end.
+    const int32_t filler = int32_t(data[0]) * 128;
+    if (filler > 0) {
+        memset(string_pool, 'f', filler - 1);
+        pool_fill = filler;
+    }
+    const int32_t earlier_symbols = std::min<int32_t>(int32_t(data[1]) * 8, symbol_limit);
+    for (int32_t s = 0; s < earlier_symbols; ++s) symbol_table[s].name = "";
+    symbol_count = earlier_symbols;
+
+    static const char* const paths[] = {"a.obj", "b.obj", "c.obj", "d.obj"};
+    const std::vector<InputPiece> pieces = split_pieces(data + 2, size - 2, 4);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const int32_t pool_before = pool_fill;
+        const int32_t symbols_before = symbol_count;
+        FILE* in = open_bytes(pieces[i].bytes, pieces[i].size);
+        FUZZ_CHECK(in != nullptr);
+        const int32_t result = scan_object_stream(int32_t(i), paths[i], in);
+        fclose(in);
+        FUZZ_CHECK(module_table[i].path == paths[i]);
+        check_tables(int32_t(i), result, pool_before, symbols_before, pieces[i]);
+        if (result != SCAN_OK) break;
+    }
+    return 0;
+}

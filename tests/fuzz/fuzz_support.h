@@ -1,0 +1,51 @@
+// Shared pieces of the fuzz targets: a check that stops the run on a broken
+// invariant, and the split of one input into several object files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+// A broken invariant is a fault like a crash: libFuzzer keeps the input,
+// and the replay test fails.
+#define FUZZ_CHECK(condition)                                                        \
+    do {                                                                             \
+        if (!(condition)) {                                                          \
+            fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, #condition); \
+            abort();                                                                 \
+        }                                                                            \
+    } while (0)
+
+struct InputPiece {
+    const uint8_t* bytes;
+    size_t size;
+};
+
+// Each piece but the last is a 16-bit big-endian length and that many bytes
+// (fewer when the input ends first); the last piece is whatever is left.
+inline std::vector<InputPiece> split_pieces(const uint8_t* data, size_t size, size_t max_pieces)
+{
+    std::vector<InputPiece> pieces;
+    while (pieces.size() + 1 < max_pieces && size >= 2) {
+        size_t length = size_t(data[0]) << 8 | data[1];
+        data += 2;
+        size -= 2;
+        if (length > size) length = size;
+        pieces.push_back({data, length});
+        data += length;
+        size -= length;
+        if (size == 0) return pieces;
+    }
+    pieces.push_back({data, size});
+    return pieces;
+}
+
+// A stream over the bytes; fmemopen refuses an empty buffer, so an empty
+// input reads from /dev/null instead.
+inline FILE* open_bytes(const uint8_t* bytes, size_t size)
+{
+    if (size == 0) return fopen("/dev/null", "rb");
+    return fmemopen(const_cast<uint8_t*>(bytes), size, "rb");
+}
