@@ -11,7 +11,16 @@ run_suite() {
   local dir=$1; shift
   echo "== $dir: configure and build"
   cmake -S . -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs" >/dev/null
+  # The tools build warning-free: a warning fails the run like an error.
+  if ! cmake --build "$dir" -j "$jobs" >"$dir/build.log" 2>&1; then
+    cat "$dir/build.log"
+    exit 1
+  fi
+  if grep -q 'warning:' "$dir/build.log"; then
+    grep -A3 'warning:' "$dir/build.log"
+    echo "FAIL: the build of $dir has warnings"
+    exit 1
+  fi
   echo "== $dir: tests"
   # A sanitizer report aborts, so that no test can mistake it for exit status 1.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1 \
