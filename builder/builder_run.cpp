@@ -82,7 +82,7 @@ void remove_partial_library(LibraryFile& library)
 int library_failure(LibraryFile& library, int32_t result)
 {
     if (result == TEMPORARY_READ_FAILED)
-        fprintf(stderr, "can't write temporary file.\n");
+        temporary_file_failure();
     else
         fprintf(stderr, "can't write %s\n", library.name);
     remove_partial_library(library);
@@ -225,10 +225,7 @@ int run_builder(int argc, char** argv)
     const bool module_directory_closed = close_stream(module_directory_file);
     const bool symbol_directory_closed = close_stream(symbol_directory_file);
     const bool body_closed = close_stream(body_file);
-    if (!(module_directory_closed && symbol_directory_closed && body_closed)) {
-        fprintf(stderr, "can't write temporary file.\n");
-        remove_partial_library(library);
-        return 1;
-    }
+    if (!(module_directory_closed && symbol_directory_closed && body_closed))
+        return library_failure(library, TEMPORARY_READ_FAILED);
     return 0;
 }
