@@ -1,11 +1,10 @@
 #include "object_scan.h"
 
-#include <sys/stat.h>
-
 #include <climits>
 #include <cstring>
 
 #include "builder_tables.h"
+#include "object_file.h"
 #include "object_record.h"
 #include "record_layout.h"
 #include "stream_buffers.h"
@@ -123,25 +122,9 @@ int32_t scan_object_stream(int32_t index, const char* path, FILE* stream)
     return SCAN_OK;
 }
 
-namespace {
-
-// fopen accepts a folder, but reading it fails at once, which the walk
-// would take for an empty file: a folder is a file that does not open.
-bool is_folder(FILE* stream)
-{
-    struct stat status;
-    return fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-}  // namespace
-
 int32_t scan_object(int32_t index, const char* path)
 {
-    FILE* stream = fopen(path, "rb");
-    if (stream != nullptr && is_folder(stream)) {
-        fclose(stream);
-        stream = nullptr;
-    }
+    FILE* stream = open_object_file(path);
     if (stream == nullptr)
         return SCAN_CANNOT_OPEN;
     give_object_file_buffer(stream);

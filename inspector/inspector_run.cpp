@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "object_file.h"
 #include "object_record.h"
 #include "record_dump.h"
 #include "record_views.h"
@@ -18,14 +19,6 @@ long long recorded_size_of(FILE* in)
     if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
         return 0;
     return status.st_size;
-}
-
-// fopen accepts a directory, but reading it fails at once, which the walk
-// would take for an empty file and a success.
-bool is_directory(FILE* in)
-{
-    struct stat status;
-    return fstat(fileno(in), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // Every end of the run goes through here: a report that did not reach its
@@ -87,11 +80,7 @@ int run_sivrak(int argc, char** argv)
         return finish_report(stdout, 1);
     }
     const char* file_name = argv[1];
-    FILE* in = fopen(file_name, "rb");
-    if (in && is_directory(in)) {
-        fclose(in);
-        in = nullptr;
-    }
+    FILE* in = open_object_file(file_name);
     if (!in) {
         fprintf(stderr, "can't open %s \n", file_name);
         return finish_report(stdout, 1);

@@ -1,0 +1,9 @@
+// Opening an object module file for the forward walk.
+#pragma once
+
+#include <cstdio>
+
+// Opens the file for reading bytes without translation ("rb"); null when it
+// cannot be opened or is a folder. fopen accepts a folder, but reading it
+// fails at once, which the walk would take for an empty file.
+FILE* open_object_file(const char* path);
