@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "builder_tables.h"
 #include "checked_io.h"
@@ -11,6 +10,7 @@
 #include "library_writer.h"
 #include "object_scan.h"
 #include "ordering.h"
+#include "platform.h"
 #include "stream_buffers.h"
 #include "subcommand_file.h"
 
@@ -46,8 +46,7 @@ bool is_subcommand_argument(const char* argument)
 // device such as /dev/full, a pipe, or the target behind a link.
 bool is_plain_regular_file(const char* name)
 {
-    struct stat status;
-    return lstat(name, &status) == 0 && S_ISREG(status.st_mode);
+    return path_info(name).kind == PATH_REGULAR;
 }
 
 int temporary_file_failure()
@@ -148,7 +147,7 @@ int run_builder(int argc, char** argv)
     order_modules();
     order_symbols();
 
-    FILE* body_file = tmpfile();
+    FILE* body_file = open_temporary_file();
     if (body_file == nullptr)
         return cannot_create_temporary_file();
     give_body_file_buffer(body_file);
@@ -171,7 +170,7 @@ int run_builder(int argc, char** argv)
     if (!flush_stream(body_file))
         return temporary_file_failure();
 
-    FILE* symbol_directory_file = tmpfile();
+    FILE* symbol_directory_file = open_temporary_file();
     if (symbol_directory_file == nullptr)
         return cannot_create_temporary_file();
     // 0 (a name that no record could hold) cannot come from scanned files.
@@ -179,7 +178,7 @@ int run_builder(int argc, char** argv)
     if (symbol_directory_size <= 0 || !flush_stream(symbol_directory_file))
         return temporary_file_failure();
 
-    FILE* module_directory_file = tmpfile();
+    FILE* module_directory_file = open_temporary_file();
     if (module_directory_file == nullptr)
         return cannot_create_temporary_file();
     const int32_t module_directory_size = write_module_directory(symbol_directory_size, 0, module_directory_file);
@@ -198,7 +197,7 @@ int run_builder(int argc, char** argv)
     }
 
     LibraryFile library{nullptr, names[1], false};
-    library.stream = fopen(library.name, "wb");
+    library.stream = open_file(library.name, "wb");
     if (library.stream == nullptr) {
         fprintf(stderr, "can't create %s\n", library.name);
         return 1;

@@ -6,6 +6,7 @@
 #include "checked_io.h"
 #include "library_layout.h"
 #include "object_record.h"
+#include "platform.h"
 #include "record_layout.h"
 #include "stream_buffers.h"
 
@@ -98,7 +99,7 @@ int32_t write_module_bodies(FILE* body_file, int32_t* failed_module, int32_t* bo
         const int32_t m = module_order[k];
         ModuleEntry& module = module_table[m];
         *failed_module = m;
-        FILE* object_file = fopen(module.path, "rb");
+        FILE* object_file = open_file(module.path, "rb");
         if (object_file == nullptr)
             return BODIES_CANNOT_OPEN;
         give_object_file_buffer(object_file);

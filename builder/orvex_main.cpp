@@ -1,7 +1,8 @@
 // orvex: builds one library file from object module files.
 #include "builder_run.h"
+#include "platform.h"
 
 int main(int argc, char** argv)
 {
-    return run_builder(argc, argv);
+    return run_builder(argc, program_arguments(argc, argv));
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "builder_tables.h"
+#include "platform.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ const char* store_in_pool(const char* name)
 int32_t read_subcommand_file(const char* file_name, const char* name_list[name_list_size])
 {
     name_list[1] = nullptr;
-    FILE* file = fopen(file_name, "r");
+    FILE* file = open_file(file_name, "r");
     if (file == nullptr) {
         fprintf(stderr, "can't open %s\n", file_name);
         return 0;

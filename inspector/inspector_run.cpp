@@ -1,25 +1,13 @@
 #include "inspector_run.h"
 
-#include <sys/stat.h>
-
 #include "object_file.h"
 #include "object_record.h"
+#include "platform.h"
 #include "record_dump.h"
 #include "record_views.h"
 #include "report_buffer.h"
 
 namespace {
-
-// The size the file system records for the open file; 0 for what has none
-// (a device, a pipe, a stream in memory).
-long long recorded_size_of(FILE* in)
-{
-    struct stat status;
-    const int descriptor = fileno(in);
-    if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
-        return 0;
-    return status.st_size;
-}
 
 // Every end of the run goes through here: a report that did not reach its
 // stream must not end as a success.
@@ -37,7 +25,7 @@ int finish_report(FILE* out, int status)
 int inspect_records(FILE* in, const char* file_name, FILE* out)
 {
     fprintf(out, "\nOBJ file -> %s\n", file_name);
-    fprintf(out, "filesize  = %lld bytes\n", recorded_size_of(in));
+    fprintf(out, "filesize  = %lld bytes\n", recorded_size(in));
 
     ReportBuffer buffer;
     start_report_buffer(buffer, out);

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "inspector_run.h"
+#include "platform.h"
 
 int main(int argc, char** argv)
 {
@@ -8,5 +9,5 @@ int main(int argc, char** argv)
     // views' small writes from each reaching the system.
     static char stdout_buffer[64 * 1024];
     setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
-    return run_sivrak(argc, argv);
+    return run_sivrak(argc, program_arguments(argc, argv));
 }

@@ -1,12 +1,11 @@
 #include "object_file.h"
 
-#include <sys/stat.h>
+#include "platform.h"
 
 FILE* open_object_file(const char* path)
 {
-    FILE* stream = fopen(path, "rb");
-    struct stat status;
-    if (stream != nullptr && fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode)) {
+    FILE* stream = open_file(path, "rb");
+    if (stream != nullptr && is_directory_stream(stream)) {
         fclose(stream);
         return nullptr;
     }

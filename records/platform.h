@@ -1,0 +1,69 @@
+// The platform layer: every call of the operating system's own interface
+// that the tools need lives behind these functions, in platform_posix.cpp
+// and platform_windows.cpp; nothing else in the tools asks which system it
+// runs on. File names are bytes as the user gave them (UTF-8 on Windows).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// The program's arguments as the tools read them: argv itself on POSIX; on
+// Windows the command line's wide-character arguments converted to UTF-8,
+// so that a non-ASCII file name survives. Valid for the whole run.
+char** program_arguments(int argc, char** argv);
+
+// fopen under a name that may hold any bytes (UTF-8 on Windows).
+FILE* open_file(const char* path, const char* mode);
+
+// An anonymous temporary file, open for reading and writing in binary mode,
+// in the user's temporary folder, removed when it is closed or at the latest
+// when the process ends; null when none can be made.
+FILE* open_temporary_file();
+
+// No byte of the stream is translated from here on (standard input and
+// output are text streams on Windows). Does nothing where there is no
+// difference.
+void set_binary_mode(FILE* stream);
+
+// What stands at a name, the name itself: a symbolic link is not followed.
+enum PathKind {
+    PATH_ABSENT,     // nothing (or nothing that can be looked at)
+    PATH_REGULAR,    // a plain file
+    PATH_DIRECTORY,  // a folder
+    PATH_LINK,       // a symbolic link (or a Windows reparse point)
+    PATH_OTHER,      // a device, a pipe, a socket
+};
+struct PathInfo {
+    PathKind kind;
+    unsigned long long link_count;  // hard links of a PATH_REGULAR file, else 0
+};
+PathInfo path_info(const char* path);
+
+// True when the open stream is a folder.
+bool is_directory_stream(FILE* stream);
+
+// The size that the file system records for the open stream: 0 for what
+// records none (a device, a pipe, a stream in memory). 64-bit everywhere.
+long long recorded_size(FILE* stream);
+
+// A new, empty file in the folder of `target`, open for binary writing,
+// named "<target>.orvex-<random>" so that a user who finds one left over
+// knows where it came from. It gets the permission bits of `target` when
+// that is a regular file, else those of any new file. Null when it cannot
+// be made; created_path then holds nothing.
+FILE* create_file_beside(const char* target, std::string& created_path);
+
+// Puts the file `from` in the place of `to` in one step: whoever opens `to`
+// sees either the old file or the new one. `to` may exist (a link there is
+// replaced, not followed). False when it failed; both names then stay.
+bool replace_file(const char* from, const char* to);
+
+// Removes a file (never a folder); false when it failed.
+bool remove_file(const char* path);
+
+// Until forget_on_signal: if the process is interrupted or told to end
+// (SIGINT, SIGTERM, SIGHUP where the system has them), the file `path` is
+// removed and the process ends as that signal ends it. One path at a time;
+// the path is copied.
+void remove_on_signal(const char* path);
+void forget_on_signal();
