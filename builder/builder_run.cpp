@@ -75,7 +75,7 @@ void remove_partial_library(LibraryFile& library)
         fclose(library.stream);
     library.stream = nullptr;
     if (library.removable)
-        remove(library.name);
+        remove_file(library.name);
 }
 
 int library_failure(LibraryFile& library, int32_t result)

@@ -35,7 +35,10 @@ const char* store_in_pool(const char* name)
 int32_t read_subcommand_file(const char* file_name, const char* name_list[name_list_size])
 {
     name_list[1] = nullptr;
-    FILE* file = open_file(file_name, "r");
+    // Binary, so that every system reads the same lines: the CR of a CR LF
+    // is white space to the fields, and a text stream on Windows would end
+    // the file at a Ctrl+Z byte.
+    FILE* file = open_file(file_name, "rb");
     if (file == nullptr) {
         fprintf(stderr, "can't open %s\n", file_name);
         return 0;
