@@ -113,8 +113,12 @@ FILE* open_file(const char* path, const char* mode)
     default: return nullptr;
     }
     open_flags |= strchr(mode, 'b') != nullptr ? _O_BINARY : _O_TEXT;
+    // For reading, a folder opens as it does on POSIX systems (and then
+    // reads nothing): the callers tell it apart with is_directory_stream,
+    // or see a failed read, the same way on every system.
+    const DWORD flags = access == GENERIC_READ ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL;
     const HANDLE handle = CreateFileW(wide_path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      nullptr, creation, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return nullptr;
     // fdopen knows no 'x'.
@@ -184,9 +188,14 @@ PathInfo path_info(const char* path)
 
 bool is_directory_stream(FILE* stream)
 {
-    struct _stati64 status;
     const int descriptor = _fileno(stream);
-    return descriptor >= 0 && _fstati64(descriptor, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR;
+    if (descriptor < 0)
+        return false;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    BY_HANDLE_FILE_INFORMATION file_information;
+    return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
+           GetFileInformationByHandle(handle, &file_information) &&
+           (file_information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 long long recorded_size(FILE* stream)

@@ -1,0 +1,62 @@
+# Included by tests/CMakeLists.txt in a Windows build: its tests run under Wine on the Linux machine that built
+# it. Wine's prefix (its C: drive and registry) is private to this build
+# folder; nothing here needs a display or standard input.
+find_program(WINE_PROGRAM wine)
+if(NOT WINE_PROGRAM)
+  message(FATAL_ERROR "The Windows build's tests run under Wine: install wine and wine64, or configure with -DBUILD_TESTING=OFF")
+endif()
+set(wine_prefix ${CMAKE_BINARY_DIR}/wine-prefix)
+set(wine_run ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh)
+# Every test program made from here on runs through Wine; unit tests
+# through the variant that hands GoogleTest's listing over as Linux text.
+set(CMAKE_CROSSCOMPILING_EMULATOR sh ${wine_run} ${wine_prefix})
+set(text_output_emulator sh ${wine_run} ${wine_prefix} --text)
+
+# A Linux build's bin folder: its mkobj builds the cases' inputs, its orvex
+# the libraries that orvex.exe must equal.
+set(HOST_TOOLS_DIR "" CACHE PATH "bin folder of a Linux build of the same sources (mkobj, orvex)")
+if(NOT HOST_TOOLS_DIR)
+  message(FATAL_ERROR "The Windows build's tests need a Linux build's tools: configure with -DHOST_TOOLS_DIR=<linux build>/bin, or with -DBUILD_TESTING=OFF")
+endif()
+
+# The prefix is made once, before any test: several Wine processes must not
+# make it at the same time.
+add_test(NAME windows/wine_prefix COMMAND sh ${wine_run} ${wine_prefix} cmd /c exit 0)
+set_tests_properties(windows/wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
+set(unit_test_fixtures wine_prefix)
+
+# Unit tests that still use POSIX calls of the C library (fmemopen,
+# open_memstream, mkdtemp, sys/wait.h) and so do not build with MinGW; the
+# others run under Wine.
+set(windows_posix_only_unit_tests
+  records_test.cpp
+  inspector_test.cpp
+  builder/object_scan_test.cpp
+  builder/orvex_library_test.cpp
+ )
+
+# Cases that cannot exist on Windows, each with the reason, in
+# cases_not_on_windows.txt: they are registered and shown as disabled.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/cases_not_on_windows.txt not_on_windows_lines REGEX "^[a-z]")
+set(not_on_windows "")
+foreach(line ${not_on_windows_lines})
+  string(REGEX REPLACE "[ \t].*" "" case_name "${line}")
+  list(APPEND not_on_windows e2e/${case_name})
+endforeach()
+
+function(windows_e2e_case test_name)
+  set_tests_properties(${test_name} PROPERTIES
+    ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix};TOOL_SUFFIX=.exe;TEXT_CRLF=1;MKOBJ=${HOST_TOOLS_DIR}/mkobj"
+    FIXTURES_REQUIRED wine_prefix)
+  if(test_name IN_LIST not_on_windows)
+    set_tests_properties(${test_name} PROPERTIES DISABLED TRUE)
+  endif()
+endfunction()
+
+# orvex.exe and the Linux orvex write the same bytes from the same inputs.
+add_test(NAME windows/same_libraries_as_linux
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/same_libraries.sh
+    ${HOST_TOOLS_DIR} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${PROJECT_SOURCE_DIR}/samples)
+set_tests_properties(windows/same_libraries_as_linux PROPERTIES
+  ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
+  FIXTURES_REQUIRED wine_prefix)

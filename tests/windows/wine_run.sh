@@ -1,0 +1,29 @@
+#!/bin/sh
+# Runs a Windows program under Wine, with no display and no Wine chatter, in
+# a Wine prefix private to one build folder (made on first use).
+#
+#   wine_run.sh PREFIX [--text] PROGRAM [ARGUMENT ...]
+#
+# --text turns the CR LF of the program's standard output into LF, for
+# readers of Linux text (GoogleTest's list of tests); without it every byte
+# is passed on as it is. The exit status is the program's.
+prefix=$1; shift
+text=0
+if [ "${1:-}" = --text ]; then text=1; shift; fi
+unset DISPLAY WAYLAND_DISPLAY
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$prefix/system.reg" ]; then
+  # One process makes the prefix; the others wait for it.
+  mkdir -p "$prefix"
+  (
+    flock 9
+    [ -f "$prefix/system.reg" ] || { wine wineboot --init && wineserver -w; } >/dev/null 2>&1
+  ) 9>"$prefix.lock"
+fi
+if [ $text = 1 ]; then
+  status_file=$(mktemp)
+  { wine "$@"; echo $? > "$status_file"; } | perl -pe 's/\r\n/\n/'
+  status=$(cat "$status_file"); rm -f "$status_file"
+  exit "$status"
+fi
+exec wine "$@"
