@@ -11,6 +11,9 @@ prefix=$1; shift
 text=0
 if [ "${1:-}" = --text ]; then text=1; shift; fi
 unset DISPLAY WAYLAND_DISPLAY
+# Wine turns Windows names into Linux ones in the locale's encoding: UTF-8,
+# or a non-ASCII name could not be made at all (the C locale has no é).
+export LC_ALL=C.UTF-8
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$prefix/system.reg" ]; then
   # One process makes the prefix; the others wait for it.
