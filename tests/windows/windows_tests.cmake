@@ -60,3 +60,11 @@ add_test(NAME windows/same_libraries_as_linux
 set_tests_properties(windows/same_libraries_as_linux PROPERTIES
   ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
   FIXTURES_REQUIRED wine_prefix)
+
+# Temporary files in the user's temporary folder, removed when closed.
+add_test(NAME windows/temporary_files_in_user_folder
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/temporary_folder.sh
+    ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${PROJECT_SOURCE_DIR}/samples)
+set_tests_properties(windows/temporary_files_in_user_folder PROPERTIES
+  ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
+  FIXTURES_REQUIRED wine_prefix)
