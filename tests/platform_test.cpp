@@ -161,6 +161,17 @@ TEST_F(Platform, FileBesideReplacesTheTarget)
     }
 }
 
+TEST_F(Platform, TextStreamTurnsBinary)
+{
+    const std::string file = name_of("text");
+    FILE* out = open_file(file.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    set_binary_mode(out);
+    fputs("a\n", out);
+    ASSERT_EQ(fclose(out), 0);
+    EXPECT_EQ(contents(file), "a\n");
+}
+
 TEST_F(Platform, FolderIsNeverRemoved)
 {
     const std::string inner = name_of("inner");
