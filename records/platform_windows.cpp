@@ -137,18 +137,25 @@ FILE* open_temporary_file()
     const DWORD folder_length = GetTempPathW(MAX_PATH + 1, folder);
     if (folder_length == 0 || folder_length > MAX_PATH)
         return nullptr;
-    wchar_t path[MAX_PATH + 1];
-    if (GetTempFileNameW(folder, L"orv", 0, path) == 0)
-        return nullptr;
-    // GetTempFileNameW made the file; it is opened again to be removed
-    // when its last handle closes, also when the process is killed.
-    const HANDLE handle = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        DeleteFileW(path);
-        return nullptr;
+    // Made and marked for removal in one step, so that no empty file is
+    // left behind even when the process is killed; removed when its last
+    // handle closes, at the latest when the process ends.
+    static unsigned attempt_counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const unsigned unique =
+            (GetTickCount() * 2654435761u + GetCurrentProcessId() * 40503u + ++attempt_counter) & 0xFFFFu;
+        wchar_t path[MAX_PATH + 1];
+        // With a unique number GetTempFileNameW only forms the name.
+        if (unique == 0 || GetTempFileNameW(folder, L"orv", unique, path) == 0)
+            continue;
+        const HANDLE handle = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (handle != INVALID_HANDLE_VALUE)
+            return stream_from_handle(handle, _O_RDWR | _O_BINARY, "w+b");
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            return nullptr;
     }
-    return stream_from_handle(handle, _O_RDWR | _O_BINARY, "w+b");
+    return nullptr;
 }
 
 void set_binary_mode(FILE* stream)
@@ -167,8 +174,8 @@ PathInfo path_info(const char* path)
         CreateFileW(wide_path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        // A name such as NUL or CON that cannot be opened this way is a
-        // device all the same.
+        // Something that cannot even be opened to be asked (held by another
+        // program without sharing, say) counts as other: nothing removes it.
         const DWORD attributes = GetFileAttributesW(wide_path.c_str());
         return {attributes == INVALID_FILE_ATTRIBUTES ? PATH_ABSENT : PATH_OTHER, 0};
     }

@@ -69,7 +69,11 @@ TEST_F(Platform, WhatStandsAtAName)
     const std::string second_link = name_of("second");
     write(file, "x");
     fs::create_hard_link(fs::u8path(file), fs::u8path(second_link));
-    const std::string null_device = fs::exists("/dev/null") ? "/dev/null" : "NUL";
+#ifdef _WIN32
+    const std::string null_device = "NUL";
+#else
+    const std::string null_device = "/dev/null";
+#endif
     const struct {
         std::string name;
         PathKind kind;
