@@ -19,10 +19,13 @@ if(NOT HOST_TOOLS_DIR)
   message(FATAL_ERROR "The Windows build's tests need a Linux build's tools: configure with -DHOST_TOOLS_DIR=<linux build>/bin, or with -DBUILD_TESTING=OFF")
 endif()
 
-# The prefix is made once, before any test: several Wine processes must not
-# make it at the same time.
-add_test(NAME windows/wine_prefix COMMAND sh ${wine_run} ${wine_prefix} cmd /c exit 0)
+# The prefix is made and its server started once, before any test: several
+# Wine processes must not make it at the same time, nor start while the
+# server ends. The server is ended after the last test.
+add_test(NAME windows/wine_prefix COMMAND sh ${wine_run} ${wine_prefix} --start-server)
+add_test(NAME windows/wine_server_stop COMMAND sh ${wine_run} ${wine_prefix} --stop-server)
 set_tests_properties(windows/wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
+set_tests_properties(windows/wine_server_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 set(unit_test_fixtures wine_prefix)
 
 # Unit tests that still use POSIX calls of the C library (fmemopen,
