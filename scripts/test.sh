@@ -38,7 +38,8 @@ windows_start=$(date +%s)
 run_suite build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DHOST_TOOLS_DIR="$PWD/build/bin"
 (cd build-windows && cpack -G ZIP >/dev/null) && echo "== build-windows: $(ls build-windows/*.zip)"
-# The Wine server of this build's prefix would linger for a while.
-WINEPREFIX="$PWD/build-windows/wine-prefix" wineserver -k 2>/dev/null || true
+# CTest's last test has ended this prefix's Wine server; after a failed
+# test too.
+sh tests/windows/wine_run.sh "$PWD/build-windows/wine-prefix" --stop-server
 echo "== Windows part: $(( $(date +%s) - windows_start )) s"
 bash scripts/fuzz.sh 60
