@@ -20,15 +20,19 @@ constexpr char subcommand_prefix[] = "-sub=";
 constexpr int subcommand_prefix_size = sizeof subcommand_prefix - 1;
 constexpr int prefix_fold_limit = 6;
 
-const char* scan_message(int32_t result)
+// No default: a new scan result without a message does not compile quietly.
+// SCAN_OK has none; it is never printed.
+const char* scan_message(ScanResult result)
 {
     switch (result) {
+    case SCAN_OK: break;
     case SCAN_CANNOT_OPEN: return "\ncan't open %s.\n";
+    case SCAN_UNSUPPORTED: return "\n%s is unsupported file type.\n";
     case SCAN_POOL_FULL: return "\nstrings buffer overflow in %s.\n";
     case SCAN_TOO_MANY_SYMBOLS: return "\nexport symbol counter overflow in %s.\n";
     case SCAN_NO_EXPORTS: return "\nno export symbols in %s.\n";
-    default: return "\n%s is unsupported file type.\n";
     }
+    return "\n%s is unsupported file type.\n";
 }
 
 // The prefix test works on a scratch copy at the start of string_pool,
@@ -136,7 +140,7 @@ int run_builder(int argc, char** argv)
     }
 
     for (int32_t i = 0; i + 2 < name_count; ++i) {
-        const int32_t result = scan_object(i, names[i + 2]);
+        const ScanResult result = scan_object(i, names[i + 2]);
         if (result != SCAN_OK) {
             fprintf(stderr, scan_message(result), names[i + 2]);
             return 1;
