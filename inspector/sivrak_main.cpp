@@ -5,8 +5,8 @@
 
 int main(int argc, char** argv)
 {
-    // The report goes out in large blocks; a large stream buffer keeps the
-    // views' small writes from each reaching the system.
+    // Every record's text and view goes through this stream: a large buffer
+    // gathers them into few system calls.
     static char stdout_buffer[64 * 1024];
     setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
     return run_sivrak(argc, program_arguments(argc, argv));
