@@ -10,29 +10,14 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
 #include "object_bytes.h"
+#include "test_support.h"
 
 namespace {
 
-Bytes read_file(const std::string& path)
-{
-    Bytes bytes;
-    FILE* in = fopen(path.c_str(), "rb");
-    if (in == nullptr) return bytes;
-    for (int c; (c = fgetc(in)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
-    fclose(in);
-    return bytes;
-}
+Bytes read_file(const std::string& path) { return file_bytes(path); }
 
-void write_file(const std::string& path, const Bytes& bytes)
-{
-    FILE* out = fopen(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), out);
-    fclose(out);
-}
+void write_file(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(write_file_bytes(path, bytes)); }
 
 int u16(const Bytes& b, size_t at) { return b.at(at) * 256 + b.at(at + 1); }
 
@@ -176,7 +161,7 @@ void check_library(const std::string& library_path, const std::vector<InputModul
 int run_orvex(const std::string& arguments)
 {
     const std::string command = std::string(ORVEX_PATH) + " " + arguments + " 2>/dev/null";
-    return std::system(command.c_str());
+    return exit_status_of(std::system(command.c_str()));
 }
 
 TEST(OrvexLibrary, OfTheSamples)
@@ -188,12 +173,12 @@ TEST(OrvexLibrary, OfTheSamples)
         {samples + "/timer.obj", "TIMER0", {"timer_start", "timer_stop"}},
         {samples + "/crc.obj", "CRC16", {"crc16_update"}},
     };
-    const std::string library = ::testing::TempDir() + "orvex_samples.lib";
+    const PrivateFolder folder;
+    const std::string library = folder.file("samples.lib");
     std::string arguments = library;
     for (const InputModule& m : inputs) arguments += " " + m.path;
     ASSERT_EQ(run_orvex(arguments), 0);
     check_library(library, inputs);
-    remove(library.c_str());
 }
 
 // Enough modules and symbols for directories of several records and pages,
@@ -202,11 +187,12 @@ TEST(OrvexLibrary, OfManyGeneratedModules)
 {
     std::vector<InputModule> inputs;
     std::string arguments;
-    const std::string library = ::testing::TempDir() + "orvex_many.lib";
+    const PrivateFolder folder;
+    const std::string library = folder.file("many.lib");
     arguments = library;
     for (int i = 0; i < 60; ++i) {
         InputModule m;
-        m.path = ::testing::TempDir() + "orvex_gen_" + std::to_string(i) + ".obj";
+        m.path = folder.file("gen_" + std::to_string(i) + ".obj");
         m.name = "module_" + std::string(static_cast<size_t>(i % 7) * 3, 'x') + std::to_string(99 - i);
         for (int s = 0; s < 4; ++s) m.symbols.push_back("sym_" + std::to_string((i * 37 + s * 11) % 97) + "_" + std::to_string(i));
         Bytes file = object_module(m.name, m.symbols);
@@ -224,8 +210,6 @@ TEST(OrvexLibrary, OfManyGeneratedModules)
     check_library(library, inputs);
     const Library view = read_library(read_file(library));
     EXPECT_GT(view.bodies_page, 4u) << "directories of several pages";
-    for (const InputModule& m : inputs) remove(m.path.c_str());
-    remove(library.c_str());
 }
 
 // Failed writes: the run says which file failed and removes a partial
@@ -234,11 +218,7 @@ class OrvexWriteFailure : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // One folder per test: ctest runs them in parallel processes.
-        folder = ::testing::TempDir() + "orvex_write_failure_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = private_folder.path().string() + "/";
         // 700 and 1300 bytes: 3 and 6 pages of bodies.
         Bytes small = object_module("small", {"s1"});
         small = small + record(0x06, Bytes(252, 1)) + record(0x06, Bytes(252, 2));
@@ -247,7 +227,6 @@ protected:
         write_file(folder + "small.obj", small);
         write_file(folder + "large.obj", large);
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     // Runs orvex in the folder; with limit_kib, files may grow to that size
     // only (bash counts in KiB), and a write past it fails (the signal is
@@ -259,13 +238,14 @@ protected:
         if (limit_kib > 0) command += "trap '' XFSZ; ulimit -f " + std::to_string(limit_kib) + "; ";
         command += "exec " + std::string(ORVEX_PATH) + " " + arguments + " 2> stderr.txt";
         const int status = std::system(("bash -c \"" + command + "\"").c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return exit_status_of(status);
     }
     std::string stderr_text()
     {
         const Bytes bytes = read_file(folder + "stderr.txt");
         return std::string(bytes.begin(), bytes.end());
     }
+    const PrivateFolder private_folder;
     std::string folder;
 };
 
