@@ -18,15 +18,6 @@ bool lies_in_body(const ObjectRecord& record, int first, int count)
     return first + count <= checksum_offset_of(record.length);
 }
 
-const char* store_name(const uint8_t* bytes, int length)
-{
-    char* stored = string_pool + pool_fill;
-    memcpy(stored, bytes, length);
-    stored[length] = '\0';
-    pool_fill += length + 1;
-    return stored;
-}
-
 int32_t take_module_header(int32_t index, const ObjectRecord& record)
 {
     if (!lies_in_body(record, module_variant_offset, 1))
@@ -47,7 +38,7 @@ int32_t take_module_header(int32_t index, const ObjectRecord& record)
             return SCAN_UNSUPPORTED;
     if (pool_fill + length + 1 > string_pool_size)
         return SCAN_POOL_FULL;
-    module_table[index].name = store_name(record.bytes + p + 1, length);
+    module_table[index].name = append_to_pool(record.bytes + p + 1, length);
     return SCAN_OK;
 }
 
@@ -70,7 +61,7 @@ int32_t take_export_record(int32_t index, const ObjectRecord& record)
             return SCAN_POOL_FULL;
         if (symbol_count == symbol_limit)
             return SCAN_TOO_MANY_SYMBOLS;
-        const char* stored = store_name(record.bytes + name_at, length);
+        const char* stored = append_to_pool(record.bytes + name_at, length);
         // A zero byte ends the name; the bytes after it are kept as zeros.
         const size_t kept = strlen(stored);
         memset(string_pool + (stored - string_pool) + kept, 0, length - kept);
