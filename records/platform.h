@@ -39,6 +39,10 @@ struct PathInfo {
 };
 PathInfo path_info(const char* path);
 
+// True when the name leads to a regular file, through a symbolic link or a
+// chain of them too. Nothing is opened: a pipe at the name is never blocked on.
+bool leads_to_regular_file(const char* path);
+
 // True when the open stream is a folder.
 bool is_directory_stream(FILE* stream);
 

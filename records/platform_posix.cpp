@@ -38,6 +38,12 @@ PathInfo path_info(const char* path)
     return {PATH_OTHER, 0};
 }
 
+bool leads_to_regular_file(const char* path)
+{
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 bool is_directory_stream(FILE* stream)
 {
     struct stat status;

@@ -236,12 +236,12 @@ TEST_F(Bodies, WholePagesInModuleOrder)
     add_module(2, c, 513);
     add_module(0, a, 512);
     add_module(1, b, 256);
-    int32_t failed = -1, pages = 0;
-    ASSERT_EQ(write_module_bodies(file, &failed, &pages), BODIES_OK);
+    const BodiesOutcome bodies = write_module_bodies(file);
+    ASSERT_EQ(bodies.result, BODIES_OK);
     EXPECT_EQ(module_table[2].first_page, 0);
     EXPECT_EQ(module_table[0].first_page, 3);
     EXPECT_EQ(module_table[1].first_page, 5);
-    EXPECT_EQ(pages, 7);
+    EXPECT_EQ(bodies.pages, 7);
     const Bytes bytes = contents_of(file);
     ASSERT_EQ(bytes.size(), 7u * 256);
     EXPECT_EQ(bytes[512], 0xCC);
@@ -260,15 +260,15 @@ TEST_F(Bodies, StopAtThePageLimit)
     paths.reserve(2);
     const std::string most = make_object("most", 65533u * 256, 0x5A);
     add_module(0, most, 65533 * 256);
-    int32_t failed = -1, pages = 0;
-    EXPECT_EQ(write_module_bodies(file, &failed, &pages), BODIES_OK);
-    EXPECT_EQ(pages, 65533);
+    const BodiesOutcome most_bodies = write_module_bodies(file);
+    EXPECT_EQ(most_bodies.result, BODIES_OK);
+    EXPECT_EQ(most_bodies.pages, 65533);
 
     rewind(file);
     const std::string over = make_object("over", 65533u * 256 + 2, 0x5B);
     module_count = 0;
     add_module(0, over, 65533 * 256 + 2);
-    EXPECT_EQ(write_module_bodies(file, &failed, &pages), BODIES_TOO_LARGE);
+    EXPECT_EQ(write_module_bodies(file).result, BODIES_TOO_LARGE);
 }
 
 struct BodyRefusal {
@@ -290,10 +290,10 @@ TEST_P(BodyMismatch, IsRefused)
     const std::string other = c.exists ? make_object("other", c.size_on_disk, 0x22)
                                        : (paths.push_back(unique_prefix() + "missing"), paths.back());
     add_module(1, other, c.byte_size_scanned);
-    int32_t failed = -1, pages = 0;
-    EXPECT_EQ(write_module_bodies(file, &failed, &pages), c.expected) << c.what;
+    const BodiesOutcome bodies = write_module_bodies(file);
+    EXPECT_EQ(bodies.result, c.expected) << c.what;
     if (c.expected != BODIES_OK) {
-        EXPECT_EQ(failed, 1) << c.what;
+        EXPECT_EQ(bodies.module, 1) << c.what;
     }
 }
 
@@ -340,9 +340,9 @@ TEST_P(ChangedAfterScan, IsCaughtByTheCopy)
         ASSERT_TRUE(std::filesystem::create_directory(path));
     else
         write_bytes_to(path, Bytes(object.begin(), object.begin() + c.keep) + c.appended);
-    int32_t failed = -1, pages = 0;
-    EXPECT_EQ(write_module_bodies(file, &failed, &pages), c.expected) << c.what;
-    EXPECT_EQ(failed, 0) << c.what;
+    const BodiesOutcome bodies = write_module_bodies(file);
+    EXPECT_EQ(bodies.result, c.expected) << c.what;
+    EXPECT_EQ(bodies.module, 0) << c.what;
     std::filesystem::remove(path);
 }
 
