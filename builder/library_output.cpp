@@ -38,9 +38,12 @@ bool open_library_file(LibraryFile& library, const char* name, LibraryTarget tar
     library.temporary_path.clear();
     library.removable = false;
     if (target == REPLACE_ATOMICALLY) {
+        hold_ending_signals();
         library.stream = create_file_beside(name, library.temporary_path);
-        if (library.stream != nullptr) {
+        if (library.stream != nullptr)
             remove_on_signal(library.temporary_path.c_str());
+        release_ending_signals();
+        if (library.stream != nullptr) {
             give_library_file_buffer(library.stream);
             return true;
         }
