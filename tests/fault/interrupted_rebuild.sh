@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Rebuilds of an existing library of about 16 MB, interrupted at varying
-# moments, and a reader that opens the library's name while rebuilds run.
-# Whatever the moment, the name must hold either the old library or the
-# whole new one, byte for byte; after SIGTERM no new file is left beside it;
-# after SIGKILL one may be, under the name lib.lib.orvex-XXXXXX. Bounded:
-# a fixed number of runs, each of well under a second.
+# moments by SIGTERM, SIGHUP and SIGKILL, and a reader that opens the
+# library's name while rebuilds run. Whatever the moment, the name must
+# hold either the old library or the whole new one, byte for byte; after
+# SIGTERM or SIGHUP no new file is left beside it; after SIGKILL one may
+# be, under the name lib.lib.orvex-XXXXXX. Bounded: a fixed number of runs,
+# each of well under a second.
 #
 #   interrupted_rebuild.sh ORVEX MKOBJ
 set -u
@@ -62,12 +63,17 @@ check_library() {
 }
 
 declare -A seen=()
+# SIGTERM and SIGHUP in turn (SIGINT is ignored in a background job, and
+# so stays ignored by orvex); the shell reports 128 + the signal's number.
+ending_signals=(TERM HUP)
+ending_statuses=(143 129)
 for ((run = 0; run < 30; run++)); do
-  interrupted_run TERM $((run % 8))
+  signal=${ending_signals[run % 2]}
+  interrupted_run "$signal" $((run % 8))
   status=$?
-  check_library "SIGTERM run $run" "$status" 143
+  check_library "SIG$signal run $run" "$status" "${ending_statuses[run % 2]}"
   seen[term_$outcome]=$((${seen[term_$outcome]:-0} + 1))
-  left=$(leftovers) && complain "SIGTERM run $run: left $left"
+  left=$(leftovers) && complain "SIG$signal run $run: left $left"
 done
 
 for ((run = 0; run < 20; run++)); do
@@ -102,7 +108,7 @@ wait "$rebuilds"
 [ -s rebuilds.txt ] && complain "$(cat rebuilds.txt)"
 left=$(leftovers) && complain "after the rebuilds: left $left"
 
-echo "SIGTERM: ${seen[term_old]:-0} runs kept the old library, ${seen[term_new]:-0} ended with the new one"
+echo "SIGTERM, SIGHUP: ${seen[term_old]:-0} runs kept the old library, ${seen[term_new]:-0} ended with the new one"
 echo "SIGKILL: ${seen[kill_old]:-0} runs kept the old library, ${seen[kill_new]:-0} ended with the new one, ${seen[kill_left]:-0} left a new file beside it"
 echo "reader: $reads reads during 30 rebuilds"
 exit $failed
