@@ -12,15 +12,6 @@
 
 namespace {
 
-const char* store_name(const uint8_t* bytes, int length)
-{
-    char* stored = string_pool + pool_fill;
-    memcpy(stored, bytes, length);
-    stored[length] = '\0';
-    pool_fill += length + 1;
-    return stored;
-}
-
 // Names and the bytes that locate them are taken only from the body.
 ScanResult take_module_header(int32_t index, const ObjectRecord& record)
 {
@@ -37,7 +28,7 @@ ScanResult take_module_header(int32_t index, const ObjectRecord& record)
         return SCAN_UNSUPPORTED;
     if (pool_fill + length + 1 > string_pool_size)
         return SCAN_POOL_FULL;
-    module_table[index].name = store_name(record.bytes + p + 1, length);
+    module_table[index].name = append_to_pool(record.bytes + p + 1, length);
     return SCAN_OK;
 }
 
@@ -55,7 +46,7 @@ ScanResult take_export_record(int32_t index, const ObjectRecord& record)
             return SCAN_POOL_FULL;
         if (symbol_count == symbol_limit)
             return SCAN_TOO_MANY_SYMBOLS;
-        const char* stored = store_name(record.bytes + entry.name_length_offset + 1, length);
+        const char* stored = append_to_pool(record.bytes + entry.name_length_offset + 1, length);
         // A zero byte ends the name; the bytes after it are kept as zeros.
         const size_t kept = strlen(stored);
         memset(string_pool + (stored - string_pool) + kept, 0, size_t(length) - kept);

@@ -220,12 +220,12 @@ TEST_F(Bodies, WholePagesInModuleOrder)
     add_module(2, c, 513);
     add_module(0, a, 512);
     add_module(1, b, 256);
-    int32_t failed = -1, pages = 0;
-    ASSERT_EQ(write_module_bodies(file, &failed, &pages), BODIES_OK);
+    const BodiesOutcome bodies = write_module_bodies(file);
+    ASSERT_EQ(bodies.result, BODIES_OK);
     EXPECT_EQ(module_table[2].first_page, 0);
     EXPECT_EQ(module_table[0].first_page, 3);
     EXPECT_EQ(module_table[1].first_page, 5);
-    EXPECT_EQ(pages, 7);
+    EXPECT_EQ(bodies.pages, 7);
     const Bytes bytes = contents_of(file);
     ASSERT_EQ(bytes.size(), 7u * 256);
     EXPECT_EQ(bytes[512], 0xCC);
@@ -243,15 +243,15 @@ TEST_F(Bodies, StopAtThePageLimit)
     // bodies make the largest library that 16-bit page numbers address.
     const std::string most = make_object("most", 65533u * 256, 0x5A);
     add_module(0, most, 65533 * 256);
-    int32_t failed = -1, pages = 0;
-    EXPECT_EQ(write_module_bodies(file, &failed, &pages), BODIES_OK);
-    EXPECT_EQ(pages, 65533);
+    const BodiesOutcome most_bodies = write_module_bodies(file);
+    EXPECT_EQ(most_bodies.result, BODIES_OK);
+    EXPECT_EQ(most_bodies.pages, 65533);
 
     rewind(file);
     const std::string over = make_object("over", 65533u * 256 + 2, 0x5B);
     module_count = 0;
     add_module(0, over, 65533 * 256 + 2);
-    EXPECT_EQ(write_module_bodies(file, &failed, &pages), BODIES_TOO_LARGE);
+    EXPECT_EQ(write_module_bodies(file).result, BODIES_TOO_LARGE);
 }
 
 // Two object files are scanned, then the second in module order is changed
@@ -294,9 +294,9 @@ TEST_P(ChangedAfterScan, IsCaughtByTheCopy)
     } else if (c.becomes == ChangeAfterScan::REWRITTEN) {
         ASSERT_TRUE(write_file_bytes(path, Bytes(object.begin(), object.begin() + long(c.keep)) + c.appended));
     }
-    int32_t failed = -1, pages = 0;
-    EXPECT_EQ(write_module_bodies(file, &failed, &pages), c.expected) << c.what;
-    EXPECT_EQ(failed, 1) << c.what;
+    const BodiesOutcome bodies = write_module_bodies(file);
+    EXPECT_EQ(bodies.result, c.expected) << c.what;
+    EXPECT_EQ(bodies.module, 1) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -259,13 +260,19 @@ TEST_F(OrvexWriteFailure, DeviceIsNeverRemoved)
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
-TEST_F(OrvexWriteFailure, PartialLibraryIsRemoved)
+TEST_F(OrvexWriteFailure, FailedRebuildLeavesTheOldLibrary)
 {
-    // The library would have 1 + 1 + 1 + 3 pages, 1536 bytes, past 1 KiB.
+    // The library would have 1 + 1 + 1 + 3 pages, 1536 bytes, past 1 KiB:
+    // the new file beside the old one cannot be written whole.
     write_file(folder + "lib.lib", text_bytes("an older library"));
     EXPECT_EQ(run("lib.lib small.obj", 1), 1);
     EXPECT_EQ(stderr_text(), banner + "can't write lib.lib\n");
-    EXPECT_FALSE(std::filesystem::exists(folder + "lib.lib"));
+    EXPECT_EQ(read_file(folder + "lib.lib"), text_bytes("an older library"));
+    // Nothing else is left in the folder: no new file beside the old one.
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"large.obj", "lib.lib", "small.obj", "stderr.txt"}));
     // Within the limit the same run succeeds.
     EXPECT_EQ(run("lib.lib small.obj", 2), 0);
     EXPECT_EQ(std::filesystem::file_size(folder + "lib.lib"), 1536u);

@@ -2,11 +2,11 @@
 // up to 8 object files (split_pieces), every record's checksum byte is made
 // right (the scan's refusals are fuzz_scan's business; here as many files
 // as possible should reach the writers), and when every scan accepts its file
-// the library is written through temporary files as the run does, then read
-// back here by a reader of its own: the header's counts and symbol
-// directory page, every directory record's framing, every module entry's
-// first page and page count, every symbol's module, and every module body
-// equal to its object file.
+// the library's parts are staged by the run's own staging phase and written
+// into a library file, then read back here by a reader of its own: the
+// header's counts and symbol directory page, every directory record's
+// framing, every module entry's first page and page count, every symbol's
+// module, and every module body equal to its object file.
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 
 #include "builder_tables.h"
 #include "fuzz_support.h"
+#include "library_staging.h"
 #include "library_writer.h"
 #include "object_scan.h"
 #include "ordering.h"
@@ -251,36 +252,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     order_modules();
     order_symbols();
 
-    FILE* body_file = tmpfile();
-    FUZZ_CHECK(body_file != nullptr);
-    int32_t failed_module = -1, body_pages = 0;
-    FUZZ_CHECK(write_module_bodies(body_file, &failed_module, &body_pages) == BODIES_OK);
-    FILE* symbol_file = tmpfile();
-    FUZZ_CHECK(symbol_file != nullptr);
-    const int32_t symbol_size = write_symbol_directory(symbol_file);
-    FUZZ_CHECK(symbol_size > 0 && symbol_size % 256 == 0);
-    FILE* module_file = tmpfile();
-    FUZZ_CHECK(module_file != nullptr);
-    const int32_t module_size = write_module_directory(symbol_size, 0, module_file);
+    // The staging phase that the run uses, with its flushes and its page limit.
+    StagedParts parts{};
+    FUZZ_CHECK(stage_library_parts(parts) == STAGING_OK);
+    const int32_t module_size = parts.module_directory_size;
     FUZZ_CHECK(module_size > 0 && module_size % 256 == 0);
-    FUZZ_CHECK(ftell(module_file) == 0);
-    FUZZ_CHECK(write_module_directory(symbol_size, module_size, module_file) == module_size);
 
     const ScannedTables tables = snapshot_tables();
     const std::string library_path = folder + "/lib.lib";
     FILE* library = fopen(library_path.c_str(), "wb");
     FUZZ_CHECK(library != nullptr);
     FUZZ_CHECK(write_library_header(module_size, library) == LIBRARY_OK);
-    FUZZ_CHECK(append_file(library, module_file) == LIBRARY_OK);
-    FUZZ_CHECK(append_file(library, symbol_file) == LIBRARY_OK);
-    FUZZ_CHECK(append_file(library, body_file) == LIBRARY_OK);
+    FUZZ_CHECK(append_file(library, parts.module_directory_file) == LIBRARY_OK);
+    FUZZ_CHECK(append_file(library, parts.symbol_directory_file) == LIBRARY_OK);
+    FUZZ_CHECK(append_file(library, parts.body_file) == LIBRARY_OK);
     FUZZ_CHECK(fclose(library) == 0);
-    fclose(module_file);
-    fclose(symbol_file);
-    fclose(body_file);
+    close_staged_parts(parts);
 
     const Bytes lib = read_whole(library_path);
-    FUZZ_CHECK(lib.size() == size_t(1 + module_size / 256 + symbol_size / 256 + body_pages) * page);
     check_library(lib, objects, tables);
     return 0;
 }
