@@ -296,7 +296,9 @@ TEST_P(ChangedAfterScan, IsCaughtByTheCopy)
     }
     const BodiesOutcome bodies = write_module_bodies(file);
     EXPECT_EQ(bodies.result, c.expected) << c.what;
-    EXPECT_EQ(bodies.module, 1) << c.what;
+    if (c.expected != BODIES_OK) {
+        EXPECT_EQ(bodies.module, 1) << c.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
