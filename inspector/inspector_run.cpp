@@ -24,8 +24,13 @@ int finish_report(FILE* out, int status)
 
 int inspect_records(FILE* in, const char* file_name, FILE* out)
 {
+    return inspect_records_of_size(in, file_name, recorded_size(in), out);
+}
+
+int inspect_records_of_size(FILE* in, const char* file_name, long long size, FILE* out)
+{
     fprintf(out, "\nOBJ file -> %s\n", file_name);
-    fprintf(out, "filesize  = %lld bytes\n", recorded_size(in));
+    fprintf(out, "filesize  = %lld bytes\n", size);
 
     ReportBuffer buffer;
     start_report_buffer(buffer, out);
@@ -54,6 +59,16 @@ int inspect_records(FILE* in, const char* file_name, FILE* out)
     }
     const bool written = flush_report_buffer(buffer);
     return finish_report(out, written ? 0 : 1);
+}
+
+int run_sivrak_stdin()
+{
+    fputs("Sivrak\n", stdout);
+    fflush(stdout);
+    fputs("object module file inspector\n", stderr);
+    set_binary_mode(stdin);
+    // Standard input has no size of its own to show, even when it is a file.
+    return inspect_records_of_size(stdin, "-", 0, stdout);
 }
 
 int run_sivrak(int argc, char** argv)
