@@ -359,9 +359,10 @@ long long first_nonzero_byte(FILE* stream, long long from, long long to)
     return -1;
 }
 
-bool read_library(FILE* stream, Library& library)
+void start_library(FILE* stream, Library& library)
 {
     library.file_size = recorded_size(stream);
+    library.header_read = false;
     library.directories_read = false;
     library.symbol_directory_page = 0;
     library.bodies_page = 0;
@@ -371,10 +372,27 @@ bool read_library(FILE* stream, Library& library)
     library.problems.clear();
     library.problem_count = 0;
     check_file_length(library);
+}
+
+bool read_library(FILE* stream, Library& library)
+{
+    start_library(stream, library);
     if (!read_library_header(stream, library))
         return false;
 
     const int32_t module_directory_end = read_directory(stream, library, AREA_MODULE_DIRECTORY, 1);
+    const int32_t symbol_page = symbol_directory_page_after(library, module_directory_end);
+    const int32_t symbol_directory_end = read_directory(stream, library, AREA_SYMBOL_DIRECTORY, symbol_page);
+    library.directories_read = module_directory_end >= 0 && symbol_directory_end >= 0;
+    if (!library.directories_read)
+        return false;
+    library.bodies_page = symbol_directory_end;
+    check_library_structure(library);
+    return true;
+}
+
+int32_t symbol_directory_page_after(Library& library, int32_t module_directory_end)
+{
     // The header's page is the one to try when the module directory gives none.
     const int32_t symbol_page =
         module_directory_end >= 0 ? module_directory_end : library.header.symbol_directory_page;
@@ -382,14 +400,13 @@ bool read_library(FILE* stream, Library& library)
         add_problem(library, LIB_SYMBOL_DIRECTORY_PAGE, header_symbol_directory_page_offset,
                     library.header.symbol_directory_page, module_directory_end);
     library.symbol_directory_page = symbol_page;
-    const int32_t symbol_directory_end = read_directory(stream, library, AREA_SYMBOL_DIRECTORY, symbol_page);
-    library.directories_read = module_directory_end >= 0 && symbol_directory_end >= 0;
-    if (!library.directories_read)
-        return false;
-    library.bodies_page = symbol_directory_end;
+    return symbol_page;
+}
+
+void check_library_structure(Library& library)
+{
     check_counts_and_orders(library);
     check_module_pages(library);
-    return true;
 }
 
 void check_library_bodies(FILE* stream, Library& library)

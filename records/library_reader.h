@@ -116,6 +116,9 @@ struct Library {
 // directories could be read to their ends (a library that can be listed).
 bool read_library(FILE* stream, Library& library);
 
+// A library with nothing read yet, for the steps below.
+void start_library(FILE* stream, Library& library);
+
 // Walks every module body whose pages lie inside the file and adds its
 // problems. Call after read_library.
 void check_library_bodies(FILE* stream, Library& library);
@@ -131,9 +134,18 @@ std::string describe_library_problem(const Library& library, const LibraryProble
 
 // Steps of the reader for a report that shows the library as it walks it.
 
+// After both directories (bodies_page set): the counts, the name orders,
+// the module numbers and where each module's pages lie.
+void check_library_structure(Library& library);
+
 // The header record at offset 0; false (and a problem) when it cannot be
 // decoded. Sets library.header and library.header_read.
 bool read_library_header(FILE* stream, Library& library);
+
+// The page to read the symbol directory from, after the module directory
+// ended at `module_directory_end` (-1: it broke); a problem when the
+// header names another page.
+int32_t symbol_directory_page_after(Library& library, int32_t module_directory_end);
 
 struct DirectoryWalk {
     LibraryArea area;
