@@ -56,6 +56,8 @@ std::string describe_library_problem(const Library& library, const LibraryProble
     case LIB_DIRECTORY_CUT_SHORT: return area + " record cut short";
     case LIB_DIRECTORY_TOO_LONG:
         return area + formatted(" has no last record within %lld pages", library_directory_max_pages);
+    case LIB_DIRECTORY_NO_LAST_RECORD:
+        return area + formatted(" ends without its last record (type 0x%02llx)", problem.a);
     case LIB_DIRECTORY_TYPE: return area + formatted(" record of type 0x%02llx", problem.a);
     case LIB_DIRECTORY_CHECKSUM: return area + " record checksum does not hold";
     case LIB_DIRECTORY_ENTRY_CUT_SHORT: return area + " entry runs past its record";

@@ -77,7 +77,8 @@ bool append_entries(Library& library, LibraryArea area, const ObjectRecord& reco
 void check_file_length(Library& library)
 {
     if (library.file_size % page_bytes != 0)
-        add_problem(library, LIB_LENGTH_NOT_PAGES, library.file_size, library.file_size);
+        add_problem(library, LIB_LENGTH_NOT_PAGES, library.file_size - library.file_size % page_bytes,
+                    library.file_size);
     const long long pages = (library.file_size + page_bytes - 1) / page_bytes;
     if (pages > max_library_pages)
         add_problem(library, LIB_TOO_MANY_PAGES, max_library_pages * page_bytes, pages);
@@ -313,6 +314,11 @@ DirectoryStep next_directory_record(FILE* stream, Library& library, DirectoryWal
         return DIRECTORY_BROKEN;
     }
     const RecordReadResult read = seek_to_offset(stream, walk.position) ? read_record(stream, record) : RECORD_END;
+    // Two zero bytes: the fill, where a record of the last type should have been.
+    if (read == RECORD_CUT_SHORT && record.type == 0 && record.length == 0) {
+        add_problem(library, LIB_DIRECTORY_NO_LAST_RECORD, walk.position, last_type_of(walk.area), 0, -1, walk.area);
+        return DIRECTORY_BROKEN;
+    }
     if (read != RECORD_WHOLE || walk.position + record.length > walk.limit) {
         const bool past_limit = read == RECORD_WHOLE && walk.limit < library.file_size;
         add_problem(library, past_limit ? LIB_DIRECTORY_TOO_LONG : LIB_DIRECTORY_CUT_SHORT, walk.position, 0, 0, -1,

@@ -32,6 +32,7 @@ enum LibraryProblemCode {
     LIB_HEADER_FILL,                 // a non-zero byte after the header record on page 0
     LIB_DIRECTORY_CUT_SHORT,         // area; the record is cut short by the file's end or its length byte
     LIB_DIRECTORY_TOO_LONG,          // area; no last record within library_directory_max_pages
+    LIB_DIRECTORY_NO_LAST_RECORD,    // area; the zero fill begins before a record of the last type
     LIB_DIRECTORY_TYPE,              // area; a: the type byte
     LIB_DIRECTORY_CHECKSUM,          // area
     LIB_DIRECTORY_ENTRY_CUT_SHORT,   // area; an entry runs past its record's checksum byte
