@@ -115,8 +115,9 @@ bool choose_modules(FILE* stream, const Library& library, const char* library_na
                     shown_name(name).c_str());
             return false;
         }
-        const ModuleExtent extent = measure_module(stream, library, k);
-        if (!module_pages_inside_file(library, k) || extent.cut_short) {
+        const bool sound = module_pages_sound(library, k);
+        const ModuleExtent extent = sound ? measure_module(stream, library, k) : ModuleExtent{0, true, 0};
+        if (extent.cut_short) {
             fprintf(stderr, "module #%zu %s is damaged (orvex --check tells where); nothing was written.\n", k,
                     shown_name(name).c_str());
             return false;

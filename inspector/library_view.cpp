@@ -144,8 +144,8 @@ void print_module(LibraryReport& report, size_t module)
     append_report_text(report.buffer, 400, "\n\n== MODULE #%zu %s: page %d, page count %d\n", module,
                        shown_name(library_module_name(report.library, module)).c_str(), row.first_page,
                        row.page_count);
-    if (!module_pages_inside_file(report.library, module))
-        return;  // the structure check has said so
+    if (!module_pages_sound(report.library, module))
+        return;  // the structure check has said why
     ModuleWalk walk = start_module_walk(report.library, module);
     ObjectRecord record;
     long long record_offset = 0;

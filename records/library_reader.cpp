@@ -118,18 +118,22 @@ void check_module_pages(Library& library)
 {
     const long long file_pages = library.file_size / page_bytes;
     long long next_free = library.bodies_page;
+    library.module_sound.assign(library.modules.size(), false);
     for (size_t k = 0; k < library.modules.size(); ++k) {
         const LibraryModule& module = library.modules[k];
         const int32_t entry = static_cast<int32_t>(k);
         const long long at = module.entry_offset + module_entry_first_page_offset;
-        if (k == 0 && module.first_page < next_free)
-            add_problem(library, LIB_MODULE_BEFORE_BODIES, at, module.first_page, next_free, entry);
-        else if (module.first_page < next_free)
-            add_problem(library, LIB_MODULE_OVERLAP, at, module.first_page, next_free, entry);
+        const bool in_order = module.first_page >= next_free;
+        if (!in_order)
+            add_problem(library, k == 0 ? LIB_MODULE_BEFORE_BODIES : LIB_MODULE_OVERLAP, at, module.first_page,
+                        next_free, entry);
         const long long end_page = static_cast<long long>(module.first_page) + module.page_count;
-        if (end_page > file_pages)
+        const bool inside = end_page <= file_pages;
+        if (!inside)
             add_problem(library, LIB_MODULE_OUTSIDE_FILE, at, end_page - 1, file_pages, entry);
-        next_free = std::max(next_free, end_page);
+        library.module_sound[k] = in_order && inside;
+        if (in_order)
+            next_free = end_page;
     }
 }
 
@@ -374,6 +378,7 @@ void start_library(FILE* stream, Library& library)
     library.bodies_page = 0;
     library.modules.clear();
     library.symbols.clear();
+    library.module_sound.clear();
     library.names.clear();
     library.problems.clear();
     library.problem_count = 0;
@@ -432,15 +437,14 @@ void check_library_bodies(FILE* stream, Library& library)
     size_t cursor = 0;
     for (size_t k = 0; k < library.modules.size(); ++k) {
         std::vector<ListedName> listed = listed_names_of(library, by_module, cursor, static_cast<int32_t>(k));
-        if (module_pages_inside_file(library, k))
+        if (module_pages_sound(library, k))
             check_module_body(stream, library, k, std::move(listed));
     }
 }
 
-bool module_pages_inside_file(const Library& library, size_t module)
+bool module_pages_sound(const Library& library, size_t module)
 {
-    const LibraryModule& row = library.modules[module];
-    return (static_cast<long long>(row.first_page) + row.page_count) * page_bytes <= library.file_size;
+    return module < library.module_sound.size() && library.module_sound[module];
 }
 
 ModuleWalk start_module_walk(const Library& library, size_t module)

@@ -105,6 +105,7 @@ struct Library {
     int32_t bodies_page;            // the first page after it
     std::vector<LibraryModule> modules;
     std::vector<LibrarySymbol> symbols;
+    std::vector<bool> module_sound;  // by module: see module_pages_sound
     std::string names;       // every directory name, back to back
     std::vector<LibraryProblem> problems;
     long long problem_count;  // problems.size() and those past the limit
@@ -190,8 +191,11 @@ ModuleStep next_module_record(FILE* stream, ModuleWalk& walk, ObjectRecord& reco
 // file), or -1 when they are all zero.
 long long first_nonzero_byte(FILE* stream, long long from, long long to);
 
-// True when the module's pages lie inside the file.
-bool module_pages_inside_file(const Library& library, size_t module);
+// True when the module's pages lie inside the file, after the directories
+// and after those of every module before it. Only such modules are walked:
+// their pages never overlap, so the walks together read the file at most
+// once, however many entries name the same pages.
+bool module_pages_sound(const Library& library, size_t module);
 
 // The module's bytes up to the end of its last whole record, and whether
 // its records end cleanly (only zero bytes after them on its pages).
