@@ -9,12 +9,8 @@ namespace {
 
 void print_unreadable(const Library& library, const char* library_name, FILE* err)
 {
-    if (library.problems.empty()) {
-        fprintf(err, "%s is not a readable library.\n", library_name);
-        return;
-    }
     // The reader stops at the problem that made the rest unreadable: the last.
-    const LibraryProblem& problem = library.problems.back();
+    const LibraryProblem& problem = library.last_problem;
     fprintf(err, "%s is not a readable library: page %lld, offset %lld: %s.\n", library_name, problem.offset / 256,
             problem.offset % 256, describe_library_problem(library, problem).c_str());
 }

@@ -20,8 +20,9 @@ void add_problem(Library& library, LibraryProblemCode code, long long offset, lo
                  int32_t entry = -1, LibraryArea area = AREA_MODULE_DIRECTORY, std::string text = {})
 {
     ++library.problem_count;
+    library.last_problem = {code, offset, area, entry, a, b, std::move(text)};
     if (library.problems.size() < library_problem_limit)
-        library.problems.push_back({code, offset, area, entry, a, b, std::move(text)});
+        library.problems.push_back(library.last_problem);
 }
 
 bool seek_to_offset(FILE* stream, long long offset)

@@ -109,6 +109,7 @@ struct Library {
     std::string names;       // every directory name, back to back
     std::vector<LibraryProblem> problems;
     long long problem_count;  // problems.size() and those past the limit
+    LibraryProblem last_problem;  // the latest found, kept even past the limit
 };
 
 // Reads the header and both directories and tests everything but the module
