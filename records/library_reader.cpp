@@ -11,9 +11,9 @@ namespace {
 
 constexpr long long page_bytes = page_size;
 
-int32_t u16_at(const uint8_t* bytes, int offset)
+uint16_t u16_at(const uint8_t* bytes, int offset)
 {
-    return int32_t(bytes[offset]) << 8 | int32_t(bytes[offset + 1]);
+    return static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
 }
 
 void add_problem(Library& library, LibraryProblemCode code, long long offset, long long a = 0, long long b = 0,
@@ -63,12 +63,13 @@ bool append_entries(Library& library, LibraryArea area, const ObjectRecord& reco
         const uint8_t name_length = record.bytes[at + length_at];
         const uint32_t name_at = static_cast<uint32_t>(library.names.size());
         library.names.append(reinterpret_cast<const char*>(record.bytes + at + fixed), name_length);
+        const uint32_t entry_offset = static_cast<uint32_t>(record_offset + at);
         if (area == AREA_MODULE_DIRECTORY) {
-            library.modules.push_back({record_offset + at, u16_at(record.bytes, at + module_entry_first_page_offset),
-                                       u16_at(record.bytes, at + module_entry_page_count_offset), name_at,
-                                       name_length});
+            library.modules.push_back({entry_offset, name_at,
+                                       u16_at(record.bytes, at + module_entry_first_page_offset),
+                                       u16_at(record.bytes, at + module_entry_page_count_offset), name_length});
         } else {
-            library.symbols.push_back({record_offset + at, u16_at(record.bytes, at), name_at, name_length});
+            library.symbols.push_back({entry_offset, name_at, u16_at(record.bytes, at), name_length});
         }
         at += fixed + name_length;
     }

@@ -81,18 +81,21 @@ struct LibraryHeader {
     int identifier_length;  // as much of it as lies before the checksum byte
 };
 
+// Directory entries, kept small: a directory of 2048 pages holds up to
+// 174762 symbol entries. Offsets in the file fit 32 bits, since a walk
+// never passes page 65535 + 2048.
 struct LibraryModule {
-    long long entry_offset;  // of the entry's first byte, in the file
-    int32_t first_page;
-    int32_t page_count;
+    uint32_t entry_offset;   // of the entry's first byte, in the file
     uint32_t name_at;        // in Library::names
+    uint16_t first_page;
+    uint16_t page_count;
     uint8_t name_length;
 };
 
 struct LibrarySymbol {
-    long long entry_offset;
-    int32_t module_number;
+    uint32_t entry_offset;
     uint32_t name_at;
+    uint16_t module_number;
     uint8_t name_length;
 };
 
