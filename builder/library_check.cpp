@@ -15,8 +15,9 @@ int check_library(FILE* stream, const char* library_name, FILE* out)
         fprintf(out, "page %lld, offset %lld: %s\n", problem.offset / 256, problem.offset % 256,
                 describe_library_problem(library, problem).c_str());
     if (library.problem_count == 0) {
-        fprintf(out, "%s: intact: %zu modules, %zu symbols, %lld pages\n", library_name, library.modules.size(),
-                library.symbols.size(), library.file_size / 256);
+        fprintf(out, "%s: intact: %d modules, %d symbols, %lld pages\n", library_name,
+                static_cast<int>(library.modules.size()), static_cast<int>(library.symbols.size()),
+                library.file_size / 256);
         return 0;
     }
     const long long shown = static_cast<long long>(library.problems.size());

@@ -111,14 +111,16 @@ bool choose_modules(FILE* stream, const Library& library, const char* library_na
             continue;
         const std::string name = library_module_name(library, k);
         if (!is_safe_module_file_name(name.data(), name.size())) {
-            fprintf(stderr, "module #%zu \"%s\" cannot be a file name in this folder; nothing was written.\n", k,
+            fprintf(stderr, "module #%d \"%s\" cannot be a file name in this folder; nothing was written.\n",
+                    static_cast<int>(k),
                     shown_name(name).c_str());
             return false;
         }
         const bool sound = module_pages_sound(library, k);
         const ModuleExtent extent = sound ? measure_module(stream, library, k) : ModuleExtent{0, true, 0};
         if (extent.cut_short) {
-            fprintf(stderr, "module #%zu %s is damaged (orvex --check tells where); nothing was written.\n", k,
+            fprintf(stderr, "module #%d %s is damaged (orvex --check tells where); nothing was written.\n",
+                    static_cast<int>(k),
                     shown_name(name).c_str());
             return false;
         }
@@ -127,8 +129,8 @@ bool choose_modules(FILE* stream, const Library& library, const char* library_na
     for (size_t i = 0; i < chosen.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (same_file_name(chosen[i].file_name, chosen[j].file_name)) {
-                fprintf(stderr, "modules #%zu and #%zu would both be written to %s; nothing was written.\n",
-                        chosen[j].module, chosen[i].module, chosen[i].file_name.c_str());
+                fprintf(stderr, "modules #%d and #%d would both be written to %s; nothing was written.\n",
+                        static_cast<int>(chosen[j].module), static_cast<int>(chosen[i].module), chosen[i].file_name.c_str());
                 return false;
             }
     return true;

@@ -26,7 +26,7 @@ int list_library(FILE* stream, const char* library_name, FILE* out, FILE* err)
     }
     for (size_t k = 0; k < library.modules.size(); ++k) {
         const LibraryModule& module = library.modules[k];
-        fprintf(out, "module\t%zu\t%d\t%d\t%s\n", k, module.first_page, module.page_count,
+        fprintf(out, "module\t%d\t%d\t%d\t%s\n", static_cast<int>(k), module.first_page, module.page_count,
                 shown_name(library_module_name(library, k)).c_str());
     }
     for (size_t i = 0; i < library.symbols.size(); ++i) {

@@ -99,12 +99,12 @@ void print_entries(LibraryReport& report, LibraryArea area, size_t from)
     const Library& library = report.library;
     if (area == AREA_MODULE_DIRECTORY) {
         for (size_t k = from; k < library.modules.size(); ++k)
-            append_report_text(report.buffer, 320, "\tMODULE #%zu\tpage %d\tpages %d\t%s\n", k,
+            append_report_text(report.buffer, 320, "\tMODULE #%d\tpage %d\tpages %d\t%s\n", static_cast<int>(k),
                                library.modules[k].first_page, library.modules[k].page_count,
                                shown_name(library_module_name(library, k)).c_str());
     } else {
         for (size_t i = from; i < library.symbols.size(); ++i)
-            append_report_text(report.buffer, 320, "\tSYMBOL #%zu\tmodule #%d\t%s\n", i,
+            append_report_text(report.buffer, 320, "\tSYMBOL #%d\tmodule #%d\t%s\n", static_cast<int>(i),
                                library.symbols[i].module_number, shown_name(library_symbol_name(library, i)).c_str());
     }
 }
@@ -141,7 +141,7 @@ int32_t print_directory(LibraryReport& report, LibraryArea area, int32_t first_p
 void print_module(LibraryReport& report, size_t module)
 {
     const LibraryModule& row = report.library.modules[module];
-    append_report_text(report.buffer, 400, "\n\n== MODULE #%zu %s: page %d, page count %d\n", module,
+    append_report_text(report.buffer, 400, "\n\n== MODULE #%d %s: page %d, page count %d\n", static_cast<int>(module),
                        shown_name(library_module_name(report.library, module)).c_str(), row.first_page,
                        row.page_count);
     if (!module_pages_sound(report.library, module))
