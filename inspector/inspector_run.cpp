@@ -24,8 +24,13 @@ int finish_report(FILE* out, int status)
 
 int inspect_records(FILE* in, const char* file_name, FILE* out)
 {
+    return inspect_records_of_size(in, file_name, recorded_size(in), out);
+}
+
+int inspect_records_of_size(FILE* in, const char* file_name, long long size, FILE* out)
+{
     fprintf(out, "\nOBJ file -> %s\n", file_name);
-    fprintf(out, "filesize  = %lld bytes\n", recorded_size(in));
+    fprintf(out, "filesize  = %lld bytes\n", size);
 
     ObjectRecord record;
     // One record's text up to the end of its dump, written whole; its view
@@ -49,6 +54,16 @@ int inspect_records(FILE* in, const char* file_name, FILE* out)
         print_record_view(record, out);
     }
     return finish_report(out, 0);
+}
+
+int run_sivrak_stdin()
+{
+    fputs("Sivrak\n", stdout);
+    fflush(stdout);
+    fputs("object module file inspector\n", stderr);
+    set_binary_mode(stdin);
+    // Standard input has no size of its own to show, even when it is a file.
+    return inspect_records_of_size(stdin, "-", 0, stdout);
 }
 
 int run_sivrak(int argc, char** argv)

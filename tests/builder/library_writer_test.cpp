@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "builder_tables.h"
+#include "library_reader.h"
 #include "library_writer.h"
 #include "object_scan.h"
 #include "ordering.h"
@@ -35,27 +36,29 @@ std::ostream& operator<<(std::ostream& os, const RecordShape& r)
     return os << "{" << std::hex << r.type << std::dec << ", " << r.length << "}";
 }
 
-// Splits a directory into its records (checking each checksum) and counts
-// the zero bytes after the last one, whose type has the 0x80 bit.
-std::vector<RecordShape> records_of(const Bytes& bytes, size_t* zeros_after)
+// Splits a directory into its records with the tools' reader, which checks
+// every record's type and checksum, and counts the zero bytes after the
+// last one.
+std::vector<RecordShape> records_of(const Bytes& bytes, bool modules, size_t* zeros_after)
 {
     std::vector<RecordShape> shapes;
-    size_t at = 0;
-    while (at + 1 < bytes.size()) {
-        const int type = bytes[at];
-        const int length = bytes[at + 1];
-        unsigned sum = 0;
-        for (int i = 0; i < length && at + i < bytes.size(); ++i) sum += bytes[at + i];
-        EXPECT_EQ(sum & 0xFF, 0xFFu) << "checksum of the record at " << at;
-        shapes.push_back({type, length});
-        at += length;
-        if (type & 0x80) break;
-    }
-    *zeros_after = 0;
-    for (; at < bytes.size(); ++at) {
-        EXPECT_EQ(bytes[at], 0) << "fill byte at " << at;
-        ++*zeros_after;
-    }
+    FILE* stream = tmpfile();
+    EXPECT_NE(stream, nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), stream);
+    fflush(stream);
+    Library directory;
+    start_library(stream, directory);
+    const LibraryArea area = modules ? AREA_MODULE_DIRECTORY : AREA_SYMBOL_DIRECTORY;
+    DirectoryWalk walk = start_directory_walk(directory, area, 0);
+    ObjectRecord record;
+    long long offset = 0;
+    while (next_directory_record(stream, directory, walk, record, offset) == DIRECTORY_RECORD)
+        shapes.push_back({record.type, record.length});
+    EXPECT_EQ(finish_directory_walk(stream, directory, walk), static_cast<int32_t>(bytes.size() / 256));
+    for (const LibraryProblem& problem : directory.problems)
+        ADD_FAILURE() << "at " << problem.offset << ": " << describe_library_problem(directory, problem);
+    *zeros_after = bytes.size() - static_cast<size_t>(walk.position);
+    fclose(stream);
     return shapes;
 }
 
@@ -126,7 +129,7 @@ TEST_P(DirectorySplit, RecordsAndFill)
     EXPECT_EQ(static_cast<int32_t>(bytes.size()), size);
     EXPECT_EQ(size % 256, 0);
     size_t zeros = 0;
-    EXPECT_EQ(records_of(bytes, &zeros), c.records) << c.what;
+    EXPECT_EQ(records_of(bytes, c.modules, &zeros), c.records) << c.what;
     EXPECT_EQ(zeros, c.zeros) << c.what;
 }
 

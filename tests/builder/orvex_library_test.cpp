@@ -1,4 +1,4 @@
-// Runs the built orvex and reads the library back with a reader of its own:
+// Runs the built orvex and reads the library back with the tools' reader:
 // the header, both directories, the page numbers and every module body.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "library_reader.h"
 #include "object_bytes.h"
+#include "object_file.h"
 #include "test_support.h"
 
 namespace {
@@ -19,8 +21,6 @@ namespace {
 Bytes read_file(const std::string& path) { return file_bytes(path); }
 
 void write_file(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(write_file_bytes(path, bytes)); }
-
-int u16(const Bytes& b, size_t at) { return b.at(at) * 256 + b.at(at + 1); }
 
 struct ModuleRow {
     int first_page;
@@ -32,29 +32,7 @@ struct SymbolRow {
     std::string name;
 };
 
-// Reads the records of one directory from the given page on; checks their
-// types, checksums and the zero fill; returns each record's body.
-std::vector<Bytes> directory_at(const Bytes& lib, size_t page, uint8_t type, size_t* end_page)
-{
-    std::vector<Bytes> bodies;
-    size_t at = page * 256;
-    for (;;) {
-        const uint8_t t = lib.at(at);
-        const size_t length = lib.at(at + 1);
-        unsigned sum = 0;
-        for (size_t i = 0; i < length; ++i) sum += lib.at(at + i);
-        EXPECT_EQ(sum & 0xFF, 0xFFu) << "record at " << at;
-        EXPECT_TRUE(t == type || t == (type | 0x80)) << "record type at " << at;
-        bodies.push_back(Bytes(lib.begin() + at + 2, lib.begin() + at + length - 1));
-        at += length;
-        if (t & 0x80) break;
-    }
-    for (; at % 256 != 0; ++at) EXPECT_EQ(lib.at(at), 0) << "fill at " << at;
-    *end_page = at / 256;
-    return bodies;
-}
-
-struct Library {
+struct LibraryView {
     int module_count = 0;
     int symbol_count = 0;
     std::vector<ModuleRow> modules;
@@ -62,42 +40,27 @@ struct Library {
     size_t bodies_page = 0;
 };
 
-Library read_library(const Bytes& lib)
+// The library through the tools' own reader, which must find no problem.
+LibraryView read_library_view(const std::string& path)
 {
-    Library out;
-    EXPECT_EQ(lib.size() % 256, 0u);
-    EXPECT_EQ(lib.at(0), 0xE0);
-    EXPECT_EQ(lib.at(1), 43);
-    unsigned sum = 0;
-    for (int i = 0; i < 43; ++i) sum += lib.at(i);
-    EXPECT_EQ(sum & 0xFF, 0xFFu) << "header checksum";
-    EXPECT_EQ(std::string(lib.begin() + 34, lib.begin() + 42), "ORVEX-01");
-    for (int i = 43; i < 256; ++i) EXPECT_EQ(lib.at(i), 0);
-    out.module_count = u16(lib, 27);
-    out.symbol_count = u16(lib, 29);
-    const size_t symbol_page = u16(lib, 31);
-
-    size_t end_page = 0;
-    for (const Bytes& body : directory_at(lib, 1, 0x62, &end_page)) {
-        for (size_t at = 0; at < body.size();) {
-            ModuleRow row{u16(body, at + 12), u16(body, at + 14), {}};
-            const size_t n = body.at(at + 16);
-            row.name.assign(body.begin() + at + 17, body.begin() + at + 17 + n);
-            out.modules.push_back(row);
-            at += 17 + n;
-        }
-    }
-    EXPECT_EQ(end_page, symbol_page) << "the symbol directory follows the module directory";
-    for (const Bytes& body : directory_at(lib, symbol_page, 0x64, &end_page)) {
-        for (size_t at = 0; at < body.size();) {
-            SymbolRow row{u16(body, at), {}};
-            const size_t n = body.at(at + 2);
-            row.name.assign(body.begin() + at + 3, body.begin() + at + 3 + n);
-            out.symbols.push_back(row);
-            at += 3 + n;
-        }
-    }
-    out.bodies_page = end_page;
+    LibraryView out;
+    FILE* stream = open_object_file(path.c_str());
+    EXPECT_NE(stream, nullptr) << path;
+    if (stream == nullptr) return out;
+    Library library;
+    EXPECT_TRUE(read_library(stream, library));
+    check_library_bodies(stream, library);
+    fclose(stream);
+    for (const LibraryProblem& problem : library.problems)
+        ADD_FAILURE() << "at " << problem.offset << ": " << describe_library_problem(library, problem);
+    out.module_count = library.header.module_count;
+    out.symbol_count = library.header.symbol_count;
+    for (size_t k = 0; k < library.modules.size(); ++k)
+        out.modules.push_back({library.modules[k].first_page, library.modules[k].page_count,
+                               library_module_name(library, k)});
+    for (size_t i = 0; i < library.symbols.size(); ++i)
+        out.symbols.push_back({library.symbols[i].module_number, library_symbol_name(library, i)});
+    out.bodies_page = static_cast<size_t>(library.bodies_page);
     return out;
 }
 
@@ -119,7 +82,7 @@ void check_library(const std::string& library_path, const std::vector<InputModul
 {
     const Bytes lib = read_file(library_path);
     ASSERT_FALSE(lib.empty());
-    const Library view = read_library(lib);
+    const LibraryView view = read_library_view(library_path);
     ASSERT_EQ(view.module_count, static_cast<int>(inputs.size()));
     ASSERT_EQ(view.modules.size(), inputs.size());
     ASSERT_EQ(static_cast<int>(view.symbols.size()), view.symbol_count);
@@ -209,7 +172,7 @@ TEST(OrvexLibrary, OfManyGeneratedModules)
     }
     ASSERT_EQ(run_orvex(arguments), 0);
     check_library(library, inputs);
-    const Library view = read_library(read_file(library));
+    const LibraryView view = read_library_view(library);
     EXPECT_GT(view.bodies_page, 4u) << "directories of several pages";
 }
 

@@ -49,3 +49,25 @@ for list in ../cases/orvex/*/input/*.txt; do
   { printf '\x00'; cat "$list"; } | seed subcommand
 done
 { printf '\xff'; printf 'output lib.lib\ninput a.obj\nINPUT b.obj\n'; } | seed subcommand
+
+# fuzz_library: a mode byte, then a library (even) or framed object files
+# that the target builds into one (odd). The libraries come from the orvex
+# built beside mkobj: the samples' library, a one-module library, and the
+# samples' library with its header checksum and a module body damaged.
+library_seeds() {
+  local orvex lib
+  orvex="$(dirname "$mkobj")/orvex"
+  mkdir -p "$corpus/library"
+  lib="$work/library.lib"
+  "$orvex" "$lib" $s/*.obj 2>/dev/null
+  { printf '\x00'; cat "$lib"; } | seed library
+  { printf '\x00'; head -c 1024 "$lib"; } | seed library
+  { printf '\x00'; head -c 42 "$lib"; printf '\x00'; tail -c +44 "$lib"; } | seed library
+  { printf '\x00'; head -c 800 "$lib"; printf '\xff'; tail -c +802 "$lib"; } | seed library
+  "$orvex" "$lib" $s/crc.obj 2>/dev/null
+  { printf '\x00'; cat "$lib"; } | seed library
+  { printf '\x01'; framed $s/uart.obj; framed $s/blink.obj; framed $s/crc.obj; cat $s/timer.obj; } | seed library
+  { printf '\x01'; framed $s/timer.obj; cat $s/timer.obj; } | seed library
+  { printf '\x01'; cat $s/blink.obj; } | seed library
+}
+library_seeds

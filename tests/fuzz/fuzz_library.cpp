@@ -1,0 +1,180 @@
+// The library reader, orvex --check and --list and sivrak --library over
+// any bytes, and over libraries that the builder writes from fuzzed objects.
+//
+// Input: one mode byte, then
+//   mode even: the bytes of a library file. The reader, the check, the list
+//     and the library view run to their ends (no crash, no read past the
+//     file, bounded time), the check's status agrees with the reader's
+//     problems, and the list works exactly when the reader could read the
+//     directories.
+//   mode odd: up to 8 object files (split_pieces), their checksums made
+//     right and cut to their whole records; when every scan accepts its file
+//     the library is written as the run writes it, and then --check must find
+//     it intact, the view must exit 0, and every module's records must end
+//     exactly where its object file does.
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "builder_tables.h"
+#include "fuzz_support.h"
+#include "library_modes.h"
+#include "library_reader.h"
+#include "library_view.h"
+#include "library_writer.h"
+#include "object_scan.h"
+#include "ordering.h"
+#include "platform.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr size_t max_objects = 8;
+
+FILE* sink()
+{
+    static FILE* stream = fopen("/dev/null", "w");
+    FUZZ_CHECK(stream != nullptr);
+    return stream;
+}
+
+// A real file, so that the reader sees the size that the file system records.
+FILE* file_of(const uint8_t* bytes, size_t size)
+{
+    FILE* stream = open_temporary_file();
+    FUZZ_CHECK(stream != nullptr);
+    FUZZ_CHECK(size == 0 || fwrite(bytes, 1, size, stream) == size);
+    FUZZ_CHECK(fflush(stream) == 0);
+    rewind(stream);
+    return stream;
+}
+
+void run_on_any_bytes(const uint8_t* data, size_t size)
+{
+    FILE* stream = file_of(data, size);
+    Library library;
+    const bool readable = read_library(stream, library);
+    if (readable)
+        check_library_bodies(stream, library);
+    FUZZ_CHECK(library.problems.size() <= library_problem_limit);
+    FUZZ_CHECK(static_cast<long long>(library.problems.size()) <= library.problem_count);
+    for (const LibraryProblem& problem : library.problems)
+        FUZZ_CHECK(!describe_library_problem(library, problem).empty());
+    FUZZ_CHECK(check_library(stream, "fuzz.lib", sink()) == (library.problem_count == 0 ? 0 : 1));
+    FUZZ_CHECK(list_library(stream, "fuzz.lib", sink(), sink()) == (readable ? 0 : 1));
+    const int view_status = inspect_library(stream, "fuzz.lib", sink());
+    // The view diagnoses a subset of what the check finds.
+    if (library.problem_count == 0)
+        FUZZ_CHECK(view_status == 0);
+    fclose(stream);
+}
+
+std::string work_folder()
+{
+    static std::string folder;
+    if (folder.empty()) {
+        std::random_device random;
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        for (;;) {
+            const std::filesystem::path candidate = base / ("fuzz_library_" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) {
+                folder = candidate.string();
+                break;
+            }
+        }
+        atexit([] { std::filesystem::remove_all(folder); });
+    }
+    return folder;
+}
+
+// The piece's whole records, each with its checksum byte made right.
+Bytes whole_records_of(const InputPiece& piece)
+{
+    Bytes bytes(piece.bytes, piece.bytes + piece.size);
+    size_t at = 0;
+    while (bytes.size() - at >= 2 && bytes[at + 1] >= 2 && bytes[at + 1] <= bytes.size() - at) {
+        const size_t length = bytes[at + 1];
+        if (length >= 3) {
+            unsigned sum = 0;
+            for (size_t i = 0; i + 1 < length; ++i) sum += bytes[at + i];
+            bytes[at + length - 1] = uint8_t(0xFF - (sum & 0xFF));
+        }
+        at += length;
+    }
+    bytes.resize(at);
+    return bytes;
+}
+
+void write_whole(const std::string& path, const Bytes& bytes)
+{
+    FILE* out = fopen(path.c_str(), "wb");
+    FUZZ_CHECK(out != nullptr);
+    FUZZ_CHECK(bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
+    FUZZ_CHECK(fclose(out) == 0);
+}
+
+void run_on_built_library(const uint8_t* data, size_t size)
+{
+    reset_builder_tables();
+    static std::string paths[max_objects];
+    std::vector<Bytes> objects;
+    for (const InputPiece& piece : split_pieces(data, size, max_objects)) objects.push_back(whole_records_of(piece));
+    for (size_t i = 0; i < objects.size(); ++i) {
+        paths[i] = work_folder() + "/" + char('a' + i) + ".obj";
+        write_whole(paths[i], objects[i]);
+        if (scan_object(int32_t(i), paths[i].c_str()) != SCAN_OK) return;
+    }
+    module_count = int32_t(objects.size());
+    order_modules();
+    order_symbols();
+    std::vector<int32_t> order(module_order, module_order + module_count);
+
+    FILE* body_file = open_temporary_file();
+    FILE* symbol_file = open_temporary_file();
+    FILE* module_file = open_temporary_file();
+    FILE* library = open_temporary_file();
+    FUZZ_CHECK(body_file && symbol_file && module_file && library);
+    int32_t failed_module = -1, body_pages = 0;
+    const int32_t symbol_size = write_module_bodies(body_file, &failed_module, &body_pages) == BODIES_OK
+                                    ? write_symbol_directory(symbol_file)
+                                    : 0;
+    const int32_t module_size = symbol_size > 0 ? write_module_directory(symbol_size, 0, module_file) : 0;
+    const bool built = module_size > 0 && 1 + module_size / 256 + symbol_size / 256 + body_pages <= 65536 &&
+                       write_module_directory(symbol_size, module_size, module_file) == module_size &&
+                       write_library_header(module_size, library) == LIBRARY_OK &&
+                       append_file(library, module_file) == LIBRARY_OK &&
+                       append_file(library, symbol_file) == LIBRARY_OK &&
+                       append_file(library, body_file) == LIBRARY_OK && fflush(library) == 0;
+    fclose(body_file);
+    fclose(symbol_file);
+    fclose(module_file);
+    if (built) {
+        Library read;
+        FUZZ_CHECK(read_library(library, read));
+        check_library_bodies(library, read);
+        FUZZ_CHECK(read.problem_count == 0);
+        FUZZ_CHECK(check_library(library, "built.lib", sink()) == 0);
+        FUZZ_CHECK(inspect_library(library, "built.lib", sink()) == 0);
+        FUZZ_CHECK(read.modules.size() == objects.size());
+        for (size_t k = 0; k < read.modules.size(); ++k) {
+            const ModuleExtent extent = measure_module(library, read, k);
+            const long long start = static_cast<long long>(read.modules[k].first_page) * 256;
+            FUZZ_CHECK(!extent.cut_short && extent.stray_bytes == 0);
+            FUZZ_CHECK(extent.records_end - start == static_cast<long long>(objects[size_t(order[k])].size()));
+        }
+    }
+    fclose(library);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) return 0;
+    if (data[0] % 2 == 0)
+        run_on_any_bytes(data + 1, size - 1);
+    else
+        run_on_built_library(data + 1, size - 1);
+    return 0;
+}
