@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "block_lines.h"
 #include "library_layout.h"
 #include "library_reader.h"
 #include "object_file.h"
@@ -10,7 +11,6 @@
 #include "platform.h"
 #include "record_dump.h"
 #include "record_views.h"
-#include "report_buffer.h"
 
 namespace {
 
@@ -21,28 +21,30 @@ struct LibraryReport {
     Library library;
     size_t problems_shown;  // of library.problems
     bool broken;
-    ReportBuffer buffer;
 };
 
 void print_block_line(LibraryReport& report, long long block_number, const ObjectRecord& record)
 {
-    append_report_text(report.buffer, 80, "\n\nBLOCK #%lld\n\tID = 0x%02x   blocksize = 0x%02x(%d)\n", block_number,
-                       record.type, record.length, record.length);
+    char text[block_lines_max_size];
+    const char* end = put_block_lines(text, block_number, record);
+    fwrite(text, 1, size_t(end - text), report.out);
 }
 
-// The check sum line and the dump, as for a record of an object file.
+// The check sum line and the dump, as for a record of an object file, and
+// its view.
 void print_record(LibraryReport& report, long long block_number, const ObjectRecord& record)
 {
-    print_block_line(report, block_number, record);
-    append_report_text(report.buffer, 32, "\tcheck sum ... %s \n\n", record_checksum_ok(record) ? "OK" : "NG");
-    dump_record(record, report.buffer);
+    char text[block_lines_max_size + checksum_line_size + dump_max_size];
+    char* end = put_block_lines(text, block_number, record);
+    end = put_checksum_line(end, record_checksum_ok(record));
+    end = put_record_dump(end, record);
+    fwrite(text, 1, size_t(end - text), report.out);
+    print_record_view(record, report.out);
 }
 
 void print_diagnostic(LibraryReport& report, const LibraryProblem& problem)
 {
     const std::string text = describe_library_problem(report.library, problem);
-    // The file name has no bound of its own, so this goes past the buffer.
-    flush_report_buffer(report.buffer);
     fprintf(report.out, "\n\nHmm... %s: %s (page %lld, offset %lld).\n", report.file_name, text.c_str(),
             problem.offset / page_size, problem.offset % page_size);
     report.broken = true;
@@ -68,7 +70,7 @@ std::string shown_bytes(const uint8_t* bytes, int count)
 
 bool print_header(LibraryReport& report)
 {
-    append_report_text(report.buffer, 64, "\n\n== LIBRARY HEADER: page 0\n");
+    fprintf(report.out, "\n\n== LIBRARY HEADER: page 0\n");
     const bool decoded = read_library_header(report.in, report.library);
     const LibraryHeader& header = report.library.header;
     ObjectRecord record{};
@@ -80,14 +82,14 @@ bool print_header(LibraryReport& report)
         print_record(report, 0, record);
     }
     if (decoded) {
-        append_report_text(report.buffer, 64, "\n\tTimestamp1       = %s\n",
+        fprintf(report.out, "\n\tTimestamp1       = %s\n",
                            shown_bytes(header.bytes + header_stamp_offset, library_stamp_size).c_str());
-        append_report_text(report.buffer, 64, "\tTimestamp2       = %s\n",
+        fprintf(report.out, "\tTimestamp2       = %s\n",
                            shown_bytes(header.bytes + header_second_stamp_offset, library_stamp_size).c_str());
-        append_report_text(report.buffer, 64, "\tModules          = %d\n", header.module_count);
-        append_report_text(report.buffer, 64, "\tSymbols          = %d\n", header.symbol_count);
-        append_report_text(report.buffer, 64, "\tSymbol dir page  = %d\n", header.symbol_directory_page);
-        append_report_text(report.buffer, 300, "\tTool identifier  = %s\n",
+        fprintf(report.out, "\tModules          = %d\n", header.module_count);
+        fprintf(report.out, "\tSymbols          = %d\n", header.symbol_count);
+        fprintf(report.out, "\tSymbol dir page  = %d\n", header.symbol_directory_page);
+        fprintf(report.out, "\tTool identifier  = %s\n",
                            shown_bytes(header.bytes + header_identifier_offset, header.identifier_length).c_str());
     }
     print_new_problems(report);
@@ -99,12 +101,12 @@ void print_entries(LibraryReport& report, LibraryArea area, size_t from)
     const Library& library = report.library;
     if (area == AREA_MODULE_DIRECTORY) {
         for (size_t k = from; k < library.modules.size(); ++k)
-            append_report_text(report.buffer, 320, "\tMODULE #%d\tpage %d\tpages %d\t%s\n", static_cast<int>(k),
+            fprintf(report.out, "\tMODULE #%d\tpage %d\tpages %d\t%s\n", static_cast<int>(k),
                                library.modules[k].first_page, library.modules[k].page_count,
                                shown_name(library_module_name(library, k)).c_str());
     } else {
         for (size_t i = from; i < library.symbols.size(); ++i)
-            append_report_text(report.buffer, 320, "\tSYMBOL #%d\tmodule #%d\t%s\n", static_cast<int>(i),
+            fprintf(report.out, "\tSYMBOL #%d\tmodule #%d\t%s\n", static_cast<int>(i),
                                library.symbols[i].module_number, shown_name(library_symbol_name(library, i)).c_str());
     }
 }
@@ -112,7 +114,7 @@ void print_entries(LibraryReport& report, LibraryArea area, size_t from)
 // Returns the page after the directory, or -1 when it broke.
 int32_t print_directory(LibraryReport& report, LibraryArea area, int32_t first_page)
 {
-    append_report_text(report.buffer, 64, "\n\n== %s DIRECTORY: from page %d\n",
+    fprintf(report.out, "\n\n== %s DIRECTORY: from page %d\n",
                        area == AREA_MODULE_DIRECTORY ? "MODULE" : "SYMBOL", first_page);
     Library& library = report.library;
     DirectoryWalk walk = start_directory_walk(library, area, first_page);
@@ -141,7 +143,7 @@ int32_t print_directory(LibraryReport& report, LibraryArea area, int32_t first_p
 void print_module(LibraryReport& report, size_t module)
 {
     const LibraryModule& row = report.library.modules[module];
-    append_report_text(report.buffer, 400, "\n\n== MODULE #%d %s: page %d, page count %d\n", static_cast<int>(module),
+    fprintf(report.out, "\n\n== MODULE #%d %s: page %d, page count %d\n", static_cast<int>(module),
                        shown_name(library_module_name(report.library, module)).c_str(), row.first_page,
                        row.page_count);
     if (!module_pages_sound(report.library, module))
@@ -153,10 +155,6 @@ void print_module(LibraryReport& report, size_t module)
     ModuleStep step;
     while ((step = next_module_record(report.in, walk, record, record_offset)) == MODULE_RECORD) {
         print_record(report, block_number, record);
-        if (has_record_view(record.type)) {
-            flush_report_buffer(report.buffer);
-            print_record_view(record, report.out);
-        }
         ++block_number;
     }
     const int32_t entry = static_cast<int32_t>(module);
@@ -176,7 +174,7 @@ void print_module(LibraryReport& report, size_t module)
 
 int inspect_library(FILE* in, const char* file_name, FILE* out)
 {
-    // Large: it holds the directories (bounded by the reader) and a buffer.
+    // Large: it holds the directories (bounded by the reader).
     auto report = std::make_unique<LibraryReport>();
     report->in = in;
     report->out = out;
@@ -185,7 +183,6 @@ int inspect_library(FILE* in, const char* file_name, FILE* out)
     report->broken = false;
     fprintf(out, "\nLIB file -> %s\n", file_name);
     fprintf(out, "filesize  = %lld bytes\n", recorded_size(in));
-    start_report_buffer(report->buffer, out);
     Library& library = report->library;
     start_library(in, library);
     print_new_problems(*report);
@@ -203,8 +200,7 @@ int inspect_library(FILE* in, const char* file_name, FILE* out)
                 print_module(*report, k);
         }
     }
-    const bool written = flush_report_buffer(report->buffer);
-    if (fflush(out) != 0 || ferror(out) || !written) {
+    if (fflush(out) != 0 || ferror(out)) {
         fputs("can't write standard output.\n", stderr);
         return 1;
     }

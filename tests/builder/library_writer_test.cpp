@@ -42,7 +42,7 @@ std::ostream& operator<<(std::ostream& os, const RecordShape& r)
 std::vector<RecordShape> records_of(const Bytes& bytes, bool modules, size_t* zeros_after)
 {
     std::vector<RecordShape> shapes;
-    FILE* stream = tmpfile();
+    FILE* stream = open_temporary_file();
     EXPECT_NE(stream, nullptr);
     fwrite(bytes.data(), 1, bytes.size(), stream);
     fflush(stream);
@@ -129,7 +129,7 @@ TEST_P(DirectorySplit, RecordsAndFill)
     EXPECT_EQ(static_cast<int32_t>(bytes.size()), size);
     EXPECT_EQ(size % 256, 0);
     size_t zeros = 0;
-    EXPECT_EQ(records_of(bytes, c.modules, &zeros), c.records) << c.what;
+    EXPECT_EQ(records_of(bytes, c.table == MODULES, &zeros), c.records) << c.what;
     EXPECT_EQ(zeros, c.zeros) << c.what;
 }
 

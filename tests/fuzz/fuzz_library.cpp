@@ -21,6 +21,7 @@
 #include "fuzz_support.h"
 #include "library_modes.h"
 #include "library_reader.h"
+#include "library_staging.h"
 #include "library_view.h"
 #include "library_writer.h"
 #include "object_scan.h"
@@ -130,25 +131,16 @@ void run_on_built_library(const uint8_t* data, size_t size)
     order_symbols();
     std::vector<int32_t> order(module_order, module_order + module_count);
 
-    FILE* body_file = open_temporary_file();
-    FILE* symbol_file = open_temporary_file();
-    FILE* module_file = open_temporary_file();
+    // The run's own staging phase, with its page limit.
+    StagedParts parts{};
+    if (stage_library_parts(parts) != STAGING_OK) return;
     FILE* library = open_temporary_file();
-    FUZZ_CHECK(body_file && symbol_file && module_file && library);
-    int32_t failed_module = -1, body_pages = 0;
-    const int32_t symbol_size = write_module_bodies(body_file, &failed_module, &body_pages) == BODIES_OK
-                                    ? write_symbol_directory(symbol_file)
-                                    : 0;
-    const int32_t module_size = symbol_size > 0 ? write_module_directory(symbol_size, 0, module_file) : 0;
-    const bool built = module_size > 0 && 1 + module_size / 256 + symbol_size / 256 + body_pages <= 65536 &&
-                       write_module_directory(symbol_size, module_size, module_file) == module_size &&
-                       write_library_header(module_size, library) == LIBRARY_OK &&
-                       append_file(library, module_file) == LIBRARY_OK &&
-                       append_file(library, symbol_file) == LIBRARY_OK &&
-                       append_file(library, body_file) == LIBRARY_OK && fflush(library) == 0;
-    fclose(body_file);
-    fclose(symbol_file);
-    fclose(module_file);
+    FUZZ_CHECK(library != nullptr);
+    const bool built = write_library_header(parts.module_directory_size, library) == LIBRARY_OK &&
+                       append_file(library, parts.module_directory_file) == LIBRARY_OK &&
+                       append_file(library, parts.symbol_directory_file) == LIBRARY_OK &&
+                       append_file(library, parts.body_file) == LIBRARY_OK && fflush(library) == 0;
+    close_staged_parts(parts);
     if (built) {
         Library read;
         FUZZ_CHECK(read_library(library, read));
