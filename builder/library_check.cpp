@@ -3,6 +3,7 @@
 #include "library_modes.h"
 #include "library_reader.h"
 #include "object_file.h"
+#include "report_output.h"
 
 int check_library(FILE* stream, const char* library_name, FILE* out)
 {
@@ -35,11 +36,7 @@ int run_library_check(const char* library_name)
         fprintf(stderr, "can't open %s.\n", library_name);
         return 1;
     }
-    int status = check_library(stream, library_name, stdout);
+    const int status = check_library(stream, library_name, stdout);
     fclose(stream);
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        fputs("can't write standard output.\n", stderr);
-        status = 1;
-    }
-    return status;
+    return finish_output(stdout, status);
 }

@@ -4,6 +4,7 @@
 #include "library_modes.h"
 #include "library_reader.h"
 #include "object_file.h"
+#include "report_output.h"
 
 namespace {
 
@@ -45,11 +46,7 @@ int run_library_list(const char* library_name)
         fprintf(stderr, "can't open %s.\n", library_name);
         return 1;
     }
-    int status = list_library(stream, library_name, stdout, stderr);
+    const int status = list_library(stream, library_name, stdout, stderr);
     fclose(stream);
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        fputs("can't write standard output.\n", stderr);
-        status = 1;
-    }
-    return status;
+    return finish_output(stdout, status);
 }

@@ -6,6 +6,7 @@
 #include "builder_run.h"
 #include "library_modes.h"
 #include "platform.h"
+#include "report_output.h"
 
 namespace {
 
@@ -32,15 +33,6 @@ const char library_usage[] =
 
 bool is_word(const char* argument, const char* word) { return strcmp(argument, word) == 0; }
 
-int finish_output(int status)
-{
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        fputs("can't write standard output.\n", stderr);
-        return 1;
-    }
-    return status;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -52,11 +44,11 @@ int main(int argc, char** argv)
         const char* first = arguments[1];
         if (is_word(first, "--help")) {
             fputs(help_text, stdout);
-            return finish_output(0);
+            return finish_output(stdout, 0);
         }
         if (is_word(first, "--version")) {
             printf("orvex %s\n", ORVEX_VERSION);
-            return finish_output(0);
+            return finish_output(stdout, 0);
         }
         const bool list = is_word(first, "--list");
         const bool check = is_word(first, "--check");

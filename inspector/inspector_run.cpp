@@ -6,21 +6,7 @@
 #include "platform.h"
 #include "record_dump.h"
 #include "record_views.h"
-
-namespace {
-
-// Every end of the run goes through here: a report that did not reach its
-// stream must not end as a success.
-int finish_report(FILE* out, int status)
-{
-    if (fflush(out) != 0 || ferror(out)) {
-        fputs("can't write standard output.\n", stderr);
-        return 1;
-    }
-    return status;
-}
-
-}  // namespace
+#include "report_output.h"
 
 int inspect_records(FILE* in, const char* file_name, FILE* out)
 {
@@ -46,14 +32,14 @@ int inspect_records_of_size(FILE* in, const char* file_name, long long size, FIL
         if (result == RECORD_CUT_SHORT) {
             fwrite(text, 1, size_t(end - text), out);
             fprintf(out, "\n\nHmm... %s maybe truncated or crashed. Otherwise, unknown type.\n", file_name);
-            return finish_report(out, 1);
+            return finish_output(out, 1);
         }
         end = put_checksum_line(end, record_checksum_ok(record));
         end = put_record_dump(end, record);
         fwrite(text, 1, size_t(end - text), out);
         print_record_view(record, out);
     }
-    return finish_report(out, 0);
+    return finish_output(out, 0);
 }
 
 int run_sivrak_stdin()
@@ -75,13 +61,13 @@ int run_sivrak(int argc, char** argv)
     fputs("object module file inspector\n", stderr);
     if (argc != 2) {
         fputs("usage:\n\tsivrak filename\n", stderr);
-        return finish_report(stdout, 1);
+        return finish_output(stdout, 1);
     }
     const char* file_name = argv[1];
     FILE* in = open_object_file(file_name);
     if (!in) {
         fprintf(stderr, "can't open %s \n", file_name);
-        return finish_report(stdout, 1);
+        return finish_output(stdout, 1);
     }
     // Two reads per record: a large buffer keeps them from each reaching
     // the system.

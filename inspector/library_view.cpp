@@ -11,6 +11,7 @@
 #include "platform.h"
 #include "record_dump.h"
 #include "record_views.h"
+#include "report_output.h"
 
 namespace {
 
@@ -200,11 +201,7 @@ int inspect_library(FILE* in, const char* file_name, FILE* out)
                 print_module(*report, k);
         }
     }
-    if (fflush(out) != 0 || ferror(out)) {
-        fputs("can't write standard output.\n", stderr);
-        return 1;
-    }
-    return report->broken ? 1 : 0;
+    return finish_output(out, report->broken ? 1 : 0);
 }
 
 int run_sivrak_library(const char* file_name)

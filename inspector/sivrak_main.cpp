@@ -6,6 +6,7 @@
 #include "inspector_run.h"
 #include "library_view.h"
 #include "platform.h"
+#include "report_output.h"
 
 namespace {
 
@@ -25,15 +26,6 @@ const char help_text[] =
 
 bool is_word(const char* argument, const char* word) { return strcmp(argument, word) == 0; }
 
-int finish_output(int status)
-{
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        fputs("can't write standard output.\n", stderr);
-        return 1;
-    }
-    return status;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -49,11 +41,11 @@ int main(int argc, char** argv)
         const char* first = arguments[1];
         if (is_word(first, "--help")) {
             fputs(help_text, stdout);
-            return finish_output(0);
+            return finish_output(stdout, 0);
         }
         if (is_word(first, "--version")) {
             printf("sivrak %s\n", SIVRAK_VERSION);
-            return finish_output(0);
+            return finish_output(stdout, 0);
         }
         if (is_word(first, "--library")) {
             if (argc != 3) {

@@ -63,24 +63,6 @@ Bytes read_whole(const std::string& path)
     return bytes;
 }
 
-// The object file: the piece with the checksum byte of each of its whole
-// records set so that the record adds up to 0xFF.
-Bytes with_checksums_made_right(const InputPiece& piece)
-{
-    Bytes bytes(piece.bytes, piece.bytes + piece.size);
-    size_t at = 0;
-    while (bytes.size() - at >= 2 && bytes[at + 1] >= 2 && bytes[at + 1] <= bytes.size() - at) {
-        const size_t length = bytes[at + 1];
-        if (length >= 3) {
-            unsigned sum = 0;
-            for (size_t i = 0; i + 1 < length; ++i) sum += bytes[at + i];
-            bytes[at + length - 1] = uint8_t(0xFF - (sum & 0xFF));
-        }
-        at += length;
-    }
-    return bytes;
-}
-
 size_t pages_of(size_t size) { return (size + page - 1) / page; }
 
 // The bytes up to the end of the last whole record: an accepted file is
@@ -170,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<Bytes> files;
     std::vector<InputPiece> objects;
     for (const InputPiece& piece : split_pieces(data, size, max_objects))
-        files.push_back(with_checksums_made_right(piece));
+        files.push_back(with_checksums_made_right(piece, KEEP_STRAY_BYTES));
     for (const Bytes& file : files) objects.push_back({file.data(), file.size()});
     for (size_t i = 0; i < objects.size(); ++i) {
         paths[i] = folder + "/" + char('a' + i) + ".obj";

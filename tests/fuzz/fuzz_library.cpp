@@ -89,23 +89,6 @@ std::string work_folder()
     return folder;
 }
 
-// The piece's whole records, each with its checksum byte made right.
-Bytes whole_records_of(const InputPiece& piece)
-{
-    Bytes bytes(piece.bytes, piece.bytes + piece.size);
-    size_t at = 0;
-    while (bytes.size() - at >= 2 && bytes[at + 1] >= 2 && bytes[at + 1] <= bytes.size() - at) {
-        const size_t length = bytes[at + 1];
-        if (length >= 3) {
-            unsigned sum = 0;
-            for (size_t i = 0; i + 1 < length; ++i) sum += bytes[at + i];
-            bytes[at + length - 1] = uint8_t(0xFF - (sum & 0xFF));
-        }
-        at += length;
-    }
-    bytes.resize(at);
-    return bytes;
-}
 
 void write_whole(const std::string& path, const Bytes& bytes)
 {
@@ -120,7 +103,9 @@ void run_on_built_library(const uint8_t* data, size_t size)
     reset_builder_tables();
     static std::string paths[max_objects];
     std::vector<Bytes> objects;
-    for (const InputPiece& piece : split_pieces(data, size, max_objects)) objects.push_back(whole_records_of(piece));
+    // Cut to whole records, so that every module can pass --check.
+    for (const InputPiece& piece : split_pieces(data, size, max_objects))
+        objects.push_back(with_checksums_made_right(piece, CUT_STRAY_BYTES));
     for (size_t i = 0; i < objects.size(); ++i) {
         paths[i] = work_folder() + "/" + char('a' + i) + ".obj";
         write_whole(paths[i], objects[i]);
