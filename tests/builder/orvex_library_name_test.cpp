@@ -12,9 +12,9 @@
 #include <string>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include "object_bytes.h"
+#include "test_support.h"
 
 namespace {
 
@@ -22,32 +22,15 @@ namespace fs = std::filesystem;
 
 const std::string banner = "Orvex object module library builder\n";
 
-Bytes read_file(const std::string& path)
-{
-    Bytes bytes;
-    FILE* in = fopen(path.c_str(), "rb");
-    if (in == nullptr) return bytes;
-    for (int c; (c = fgetc(in)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
-    fclose(in);
-    return bytes;
-}
+Bytes read_file(const std::string& path) { return file_bytes(path); }
 
-void write_file(const std::string& path, const Bytes& bytes)
-{
-    FILE* out = fopen(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), out);
-    fclose(out);
-}
+void write_file(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(write_file_bytes(path, bytes)); }
 
 class LibraryName : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // A folder of this process's own: other copies of the suite may run.
-        std::string pattern = ::testing::TempDir() + "orvex_library_name_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern + "/";
+        folder = private_folder.file("");
         input = object_module("IN", {"in_entry"}) + record(0x06, Bytes(252, 1));
         write_file(folder + "in.obj", input);
         write_file(folder + "other.obj", object_module("OTHER", {"other_entry"}));
@@ -56,7 +39,6 @@ protected:
         ASSERT_FALSE(reference.empty());
         fs::remove(folder + "reference.lib");
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     // Runs a bash command line in the folder, with $ORVEX for the tool; its
     // standard error goes to stderr.txt. Returns the exit status.
@@ -64,8 +46,7 @@ protected:
     {
         write_file(folder + "command.sh", text_bytes("ORVEX='" + std::string(ORVEX_PATH) + "'\n" + command_line + "\n"));
         const std::string command = "cd '" + folder + "' && bash command.sh 2> stderr.txt";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return exit_status_of(std::system(command.c_str()));
     }
     int run(const std::string& arguments) { return shell("umask 022 && exec $ORVEX " + arguments); }
     std::string stderr_text()
@@ -84,7 +65,8 @@ protected:
     }
     std::string path(const std::string& name) { return folder + name; }
 
-    std::string folder;
+    PrivateFolder private_folder;  // other copies of the suite may run
+    std::string folder;            // its path, with a separator at the end
     Bytes input;      // in.obj
     Bytes reference;  // the library of in.obj
 };

@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "builder_tables.h"
 #include "subcommand_file.h"
+#include "test_support.h"
 
 namespace {
 
@@ -20,8 +22,7 @@ Reading read_text(const std::string& text)
 {
     reset_builder_tables();
     const char* name_list[name_list_size] = {};
-    std::string buffer = text;
-    FILE* in = fmemopen(buffer.data(), buffer.size(), "r");
+    FILE* in = stream_over(std::vector<uint8_t>(text.begin(), text.end()));
     EXPECT_NE(in, nullptr);
     if (in == nullptr) return {};
     ::testing::internal::CaptureStderr();
