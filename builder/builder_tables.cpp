@@ -11,6 +11,17 @@ int32_t module_count;
 int32_t symbol_count;
 int32_t pool_fill;
 
+char* append_to_pool(const void* bytes, int length)
+{
+    if (pool_fill + length + 1 > string_pool_size)
+        return nullptr;
+    char* stored = string_pool + pool_fill;
+    memcpy(stored, bytes, static_cast<size_t>(length));
+    stored[length] = '\0';
+    pool_fill += length + 1;
+    return stored;
+}
+
 void reset_builder_tables()
 {
     memset(module_table, 0, sizeof module_table);

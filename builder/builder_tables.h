@@ -33,6 +33,11 @@ extern int32_t module_count;
 extern int32_t symbol_count;
 extern int32_t pool_fill;
 
+// Copies `length` bytes and a zero byte to string_pool at pool_fill, moves
+// pool_fill past them and returns the copy; null, and nothing changed, when
+// they would pass the pool's end. Every name of the run is stored here.
+char* append_to_pool(const void* bytes, int length);
+
 // Back to the state at program start. The run never needs it (one run per
 // process); tests and fuzz targets do.
 void reset_builder_tables();

@@ -76,6 +76,10 @@ int32_t finish_directory(DirectoryRecord& d, uint8_t last_type)
     return d.write_failed ? DIRECTORY_WRITE_FAILED : d.size;
 }
 
+// The header page and at least one page of each directory come before the
+// bodies.
+constexpr int32_t min_pages_before_bodies = 3;
+
 int32_t page_count_of(int32_t byte_size)
 {
     return byte_size / page_size + (byte_size % page_size != 0 ? 1 : 0);
@@ -90,18 +94,19 @@ bool matches_scan(int64_t copied, int32_t byte_size)
 
 }  // namespace
 
-int32_t write_module_bodies(FILE* body_file, int32_t* failed_module, int32_t* body_pages)
+BodiesOutcome write_module_bodies(FILE* body_file)
 {
     uint8_t page[page_size];
     int32_t page_counter = 0;
-    *body_pages = 0;
     for (int32_t k = 0; k < module_count; ++k) {
         const int32_t m = module_order[k];
         ModuleEntry& module = module_table[m];
-        *failed_module = m;
+        // A plain open, not the scan's open_object_file: the scan has refused
+        // folders already, and a folder put at the name since then fails its
+        // first read, which is reported as the change that it is.
         FILE* object_file = open_file(module.path, "rb");
         if (object_file == nullptr)
-            return BODIES_CANNOT_OPEN;
+            return {BODIES_CANNOT_OPEN, m, page_counter};
         give_object_file_buffer(object_file);
         module.first_page = page_counter;
         int64_t copied = 0;
@@ -109,27 +114,24 @@ int32_t write_module_bodies(FILE* body_file, int32_t* failed_module, int32_t* bo
         do {
             n = fread(page, 1, page_size, object_file);
             if (n > 0) {
-                // Header and both directories take at least three pages.
-                if (page_counter + 3 >= max_library_pages) {
+                if (page_counter + min_pages_before_bodies >= max_library_pages) {
                     fclose(object_file);
-                    *body_pages = page_counter;
-                    return BODIES_TOO_LARGE;
+                    return {BODIES_TOO_LARGE, m, page_counter};
                 }
                 if (!write_bytes(body_file, page, n) || !write_zero_bytes(body_file, page_size - n)) {
                     fclose(object_file);
-                    return BODIES_WRITE_FAILED;
+                    return {BODIES_WRITE_FAILED, m, page_counter};
                 }
-                copied += n;
+                copied += static_cast<int64_t>(n);
                 ++page_counter;
             }
         } while (n == page_size);
         const bool read_failed = ferror(object_file) != 0;
         fclose(object_file);  // read only: nothing is lost if the close fails
         if (read_failed || !matches_scan(copied, module.byte_size))
-            return BODIES_CHANGED;
+            return {BODIES_CHANGED, m, page_counter};
     }
-    *body_pages = page_counter;
-    return BODIES_OK;
+    return {BODIES_OK, 0, page_counter};
 }
 
 int32_t write_symbol_directory(FILE* symbol_directory_file)
@@ -173,7 +175,14 @@ int32_t write_module_directory(int32_t symbol_directory_size, int32_t module_dir
     return finish_directory(d, module_directory_last_record_type);
 }
 
-int32_t write_library_header(int32_t module_directory_size, FILE* library_file)
+bool fits_page_limit(int32_t module_directory_size, int32_t symbol_directory_size, int32_t body_pages)
+{
+    const int64_t library_pages =
+        1 + int64_t(module_directory_size / page_size) + symbol_directory_size / page_size + body_pages;
+    return library_pages <= max_library_pages;
+}
+
+LibraryResult write_library_header(int32_t module_directory_size, FILE* library_file)
 {
     uint8_t page[page_size] = {};
     page[record_type_offset] = library_header_record_type;
@@ -190,10 +199,11 @@ int32_t write_library_header(int32_t module_directory_size, FILE* library_file)
     return write_bytes(library_file, page, page_size) ? LIBRARY_OK : LIBRARY_WRITE_FAILED;
 }
 
-int32_t append_file(FILE* library_file, FILE* temporary_file)
+// The library file is written front to back only, so its position is
+// always its end already: it is not moved there, which a pipe or a terminal
+// would refuse.
+LibraryResult append_file(FILE* library_file, FILE* temporary_file)
 {
-    if (!seek_to(library_file, 0, SEEK_END))
-        return LIBRARY_WRITE_FAILED;
     if (!seek_to(temporary_file, 0, SEEK_SET))
         return TEMPORARY_READ_FAILED;
     static_assert(append_chunk_size == string_pool_size);

@@ -6,16 +6,18 @@
 #include <cstdint>
 #include <cstdio>
 
-constexpr int32_t SCAN_OK = 0;
-constexpr int32_t SCAN_CANNOT_OPEN = 1;
-constexpr int32_t SCAN_UNSUPPORTED = 3;
-constexpr int32_t SCAN_POOL_FULL = 4;
-constexpr int32_t SCAN_TOO_MANY_SYMBOLS = 5;
-constexpr int32_t SCAN_NO_EXPORTS = 6;
+enum ScanResult {
+    SCAN_OK = 0,
+    SCAN_CANNOT_OPEN = 1,       // the file does not open, or is a folder
+    SCAN_UNSUPPORTED = 3,       // framing, checksum, module header or export entries
+    SCAN_POOL_FULL = 4,         // a name does not fit the string pool
+    SCAN_TOO_MANY_SYMBOLS = 5,  // past symbol_limit
+    SCAN_NO_EXPORTS = 6,        // read to its end without one export
+};
 
 // Opens path ("rb"), scans it into module_table[index] and closes it.
-int32_t scan_object(int32_t index, const char* path);
+ScanResult scan_object(int32_t index, const char* path);
 
 // The same scan over a stream that the caller opened and will close, so
 // that tests and fuzz targets can drive it from memory.
-int32_t scan_object_stream(int32_t index, const char* path, FILE* stream);
+ScanResult scan_object_stream(int32_t index, const char* path, FILE* stream);

@@ -1,59 +1,55 @@
 #include "inspector_run.h"
 
+#include "block_lines.h"
 #include "object_file.h"
 #include "object_record.h"
 #include "platform.h"
 #include "record_dump.h"
 #include "record_views.h"
-#include "report_buffer.h"
-
-namespace {
-
-// Every end of the run goes through here: a report that did not reach its
-// stream must not end as a success.
-int finish_report(FILE* out, int status)
-{
-    if (fflush(out) != 0 || ferror(out)) {
-        fputs("can't write standard output.\n", stderr);
-        return 1;
-    }
-    return status;
-}
-
-}  // namespace
+#include "report_output.h"
 
 int inspect_records(FILE* in, const char* file_name, FILE* out)
 {
-    fprintf(out, "\nOBJ file -> %s\n", file_name);
-    fprintf(out, "filesize  = %lld bytes\n", recorded_size(in));
+    return inspect_records_of_size(in, file_name, recorded_size(in), out);
+}
 
-    ReportBuffer buffer;
-    start_report_buffer(buffer, out);
+int inspect_records_of_size(FILE* in, const char* file_name, long long size, FILE* out)
+{
+    fprintf(out, "\nOBJ file -> %s\n", file_name);
+    fprintf(out, "filesize  = %lld bytes\n", size);
+
     ObjectRecord record;
+    // One record's text up to the end of its dump, written whole; its view
+    // follows through the same stream.
+    char text[block_lines_max_size + checksum_line_size + dump_max_size];
     // 64 bits: a file of 4 GiB holds more than 2^31 two-byte records, and a
     // 32-bit number would overflow there.
     for (long long block_number = 0;; ++block_number) {
         const RecordReadResult result = read_record(in, record);
         if (result == RECORD_END)
             break;
-        append_report_text(buffer, 80, "\n\nBLOCK #%lld\n\tID = 0x%02x   blocksize = 0x%02x(%d)\n",
-                           block_number, record.type, record.length, record.length);
+        char* end = put_block_lines(text, block_number, record);
         if (result == RECORD_CUT_SHORT) {
-            flush_report_buffer(buffer);
+            fwrite(text, 1, size_t(end - text), out);
             fprintf(out, "\n\nHmm... %s maybe truncated or crashed. Otherwise, unknown type.\n", file_name);
-            return finish_report(out, 1);
+            return finish_output(out, 1);
         }
-        append_report_text(buffer, 32, "\tcheck sum ... %s \n\n", record_checksum_ok(record) ? "OK" : "NG");
-        dump_record(record, buffer);
-        if (has_record_view(record.type)) {
-            // The view writes to the stream itself, so what the buffer
-            // holds must go out first.
-            flush_report_buffer(buffer);
-            print_record_view(record, out);
-        }
+        end = put_checksum_line(end, record_checksum_ok(record));
+        end = put_record_dump(end, record);
+        fwrite(text, 1, size_t(end - text), out);
+        print_record_view(record, out);
     }
-    const bool written = flush_report_buffer(buffer);
-    return finish_report(out, written ? 0 : 1);
+    return finish_output(out, 0);
+}
+
+int run_sivrak_stdin()
+{
+    fputs("Sivrak\n", stdout);
+    fflush(stdout);
+    fputs("object module file inspector\n", stderr);
+    set_binary_mode(stdin);
+    // Standard input has no size of its own to show, even when it is a file.
+    return inspect_records_of_size(stdin, "-", 0, stdout);
 }
 
 int run_sivrak(int argc, char** argv)
@@ -65,14 +61,18 @@ int run_sivrak(int argc, char** argv)
     fputs("object module file inspector\n", stderr);
     if (argc != 2) {
         fputs("usage:\n\tsivrak filename\n", stderr);
-        return finish_report(stdout, 1);
+        return finish_output(stdout, 1);
     }
     const char* file_name = argv[1];
     FILE* in = open_object_file(file_name);
     if (!in) {
         fprintf(stderr, "can't open %s \n", file_name);
-        return finish_report(stdout, 1);
+        return finish_output(stdout, 1);
     }
+    // Two reads per record: a large buffer keeps them from each reaching
+    // the system.
+    static char input_buffer[64 * 1024];
+    setvbuf(in, input_buffer, _IOFBF, sizeof input_buffer);
     const int status = inspect_records(in, file_name, stdout);
     fclose(in);
     return status;

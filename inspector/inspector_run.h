@@ -8,6 +8,11 @@
 // returns the exit status (0 at the end of the data; 1 for a cut-short
 // record or a report that could not be written). Never ends the process.
 int inspect_records(FILE* in, const char* file_name, FILE* out);
+// The same with the size line's number given.
+int inspect_records_of_size(FILE* in, const char* file_name, long long size, FILE* out);
+
+// sivrak -: the object file on standard input.
+int run_sivrak_stdin();
 
 // The whole program; returns its exit status.
 int run_sivrak(int argc, char** argv);

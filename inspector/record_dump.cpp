@@ -6,9 +6,13 @@
 
 namespace {
 
+// A hex column is stored in 4 bytes, "xx  ", and copied as one 4-byte
+// store; the next column or the " |" that follows overwrites the extra space.
+constexpr int hex_column_stored_size = 4;
+
 struct DumpTables {
-    char hex_column[256][dump_column_size];  // "xx "
-    char display[256];                       // the byte, or '.'
+    char hex_column[256][hex_column_stored_size];  // "xx  "
+    char display[256];                             // the byte, or '.'
 };
 
 constexpr DumpTables make_dump_tables()
@@ -19,6 +23,7 @@ constexpr DumpTables make_dump_tables()
         tables.hex_column[b][0] = digits[b >> 4];
         tables.hex_column[b][1] = digits[b & 0xF];
         tables.hex_column[b][2] = ' ';
+        tables.hex_column[b][3] = ' ';
         tables.display[b] = is_printable(uint8_t(b)) ? char(b) : '.';
     }
     return tables;
@@ -26,20 +31,24 @@ constexpr DumpTables make_dump_tables()
 
 constexpr DumpTables dump_tables = make_dump_tables();
 
+char* put_hex_column(char* at, uint8_t byte)
+{
+    memcpy(at, dump_tables.hex_column[byte], hex_column_stored_size);
+    return at + dump_column_size;
+}
+
 // One line of `count` bytes (1 to 16) starting at record offset `offset`.
-char* put_dump_line(char* at, const uint8_t* bytes, int offset, int count)
+inline char* put_dump_line(char* at, const uint8_t* bytes, int offset, int count)
 {
     // Offsets never pass 0x00f0, so the high two of the four digits are 00.
     static_assert(record_max_length < 0x100, "line offsets fit in one byte");
     *at++ = '0';
     *at++ = '0';
-    memcpy(at, dump_tables.hex_column[offset], dump_column_size);
-    at += dump_column_size;
+    at = put_hex_column(at, uint8_t(offset));
 
-    for (int i = 0; i < count; ++i) {
-        memcpy(at, dump_tables.hex_column[bytes[offset + i]], dump_column_size);
-        at += dump_column_size;
-    }
+    const uint8_t* line = bytes + offset;
+    for (int i = 0; i < count; ++i)
+        at = put_hex_column(at, line[i]);
     for (int i = count; i < dump_bytes_per_line; ++i) {
         memcpy(at, "   ", dump_column_size);
         at += dump_column_size;
@@ -47,21 +56,23 @@ char* put_dump_line(char* at, const uint8_t* bytes, int offset, int count)
     *at++ = ' ';
     *at++ = '|';
     for (int i = 0; i < count; ++i)
-        *at++ = dump_tables.display[bytes[offset + i]];
+        at[i] = dump_tables.display[line[i]];
+    at += count;
     *at++ = '\n';
     return at;
 }
 
 }  // namespace
 
-void dump_record(const ObjectRecord& record, ReportBuffer& buffer)
+char* put_record_dump(char* at, const ObjectRecord& record)
 {
-    char* start = reserve_report_space(buffer, dump_max_size);
-    char* at = start;
     const int length = record.length;
-    for (int offset = 0; offset < length; offset += dump_bytes_per_line) {
-        const int left = length - offset;
-        at = put_dump_line(at, record.bytes, offset, left < dump_bytes_per_line ? left : dump_bytes_per_line);
-    }
-    buffer.fill += size_t(at - start);
+    int offset = 0;
+    // Full lines with a count that the compiler knows, so that it unrolls
+    // their loops; then the short last line, if any.
+    for (; length - offset >= dump_bytes_per_line; offset += dump_bytes_per_line)
+        at = put_dump_line(at, record.bytes, offset, dump_bytes_per_line);
+    if (offset < length)
+        at = put_dump_line(at, record.bytes, offset, length - offset);
+    return at;
 }

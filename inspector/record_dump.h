@@ -8,7 +8,6 @@
 #pragma once
 
 #include "object_record.h"
-#include "report_buffer.h"
 
 constexpr int dump_bytes_per_line = 16;
 constexpr int dump_offset_size = 5;  // "0000 "
@@ -21,5 +20,6 @@ static_assert(dump_line_size == 71 + 1, "a full line is 71 characters and its ne
 constexpr int dump_max_lines = (record_max_length + dump_bytes_per_line - 1) / dump_bytes_per_line;
 constexpr int dump_max_size = dump_max_lines * dump_line_size;
 
-// Appends the dump of the record's L bytes; reads no byte past them.
-void dump_record(const ObjectRecord& record, ReportBuffer& buffer);
+// Writes the dump of the record's L bytes at `at`, which has room for
+// dump_max_size bytes; reads no byte past them. Returns the end of the text.
+char* put_record_dump(char* at, const ObjectRecord& record);

@@ -1,5 +1,6 @@
 #include "record_views.h"
 
+#include "record_fields.h"
 #include "record_layout.h"
 
 namespace {
@@ -7,17 +8,10 @@ namespace {
 const char too_short_text[] = "\t\tHmm... record too short.\n";
 const char unknown_type_text[] = "\t\tHmm... Unknown type.\n";
 
-// Every field must end before the checksum byte: at record offset L - 2.
-bool field_fits(const ObjectRecord& record, int first, int size)
+// A text passes the views' printable test only when it is not empty.
+bool printable_text(const uint8_t* text, int count)
 {
-    return first + size <= checksum_offset_of(record.length);
-}
-
-// A counted text at `at`: its length byte and all its bytes before the
-// checksum byte.
-bool counted_text_fits(const ObjectRecord& record, int at)
-{
-    return field_fits(record, at, 1) && field_fits(record, at, 1 + record.bytes[at]);
+    return count > 0 && all_bytes_printable(text, count);
 }
 
 // Writes a counted text's bytes unchanged and a newline, then the field's
@@ -29,7 +23,7 @@ int print_counted_text(const ObjectRecord& record, int at, const char* diagnosti
     const uint8_t* text = record.bytes + at + 1;
     fwrite(text, 1, count, out);
     fputc('\n', out);
-    if (all_printable(text, count) == 0)
+    if (!printable_text(text, count))
         fputs(diagnostic, out);
     return at + 1 + count;
 }
@@ -37,23 +31,19 @@ int print_counted_text(const ObjectRecord& record, int at, const char* diagnosti
 void print_export_view(const ObjectRecord& record, FILE* out)
 {
     int export_counter = 0;
-    for (int s = export_first_entry_offset; s < checksum_offset_of(record.length);) {
+    ExportEntry entry;
+    for (int s = export_first_entry_offset; export_entry_starts_at(record, s); s = entry.next_entry) {
         fprintf(out, "\tEXPORT #%d\t", export_counter);
         ++export_counter;
-        // The kind byte is read even for a kind without a layout, whose
-        // name length byte is then the entry's first byte.
-        if (!field_fits(record, s + export_entry_kind_offset, 1)) {
+        // A kind without a layout is shown as if its name's length byte
+        // were the entry's first byte.
+        if (read_export_entry(record, s, entry) != ENTRY_FITS) {
             fputs(too_short_text, out);
             return;
         }
-        const int k = export_name_offset(record.bytes[s + export_entry_kind_offset]).value_or(0);
-        if (!counted_text_fits(record, s + k)) {
-            fputs(too_short_text, out);
-            return;
-        }
-        s = print_counted_text(record, s + k,
-                               "\t\tHmm... export symbol string includes unprintable char.\n\t\tUnknown type.\n",
-                               out);
+        print_counted_text(record, entry.name_length_offset,
+                           "\t\tHmm... export symbol string includes unprintable char.\n\t\tUnknown type.\n",
+                           out);
     }
 }
 
@@ -74,13 +64,13 @@ void print_module_header_view(const ObjectRecord& record, FILE* out)
     fputs("\n\tTimestamp1       = ", out);
     // The variant byte at offset 2 lies before the timestamp, so it fits
     // whenever the timestamp does.
-    if (!field_fits(record, module_timestamp_offset, timestamp_size)) {
+    if (!field_in_body(record, module_timestamp_offset, timestamp_size)) {
         fputs(too_short_text, out);
         return;
     }
     const uint8_t* timestamp = record.bytes + module_timestamp_offset;
     print_first_timestamp(timestamp, out);
-    if (all_printable(timestamp, timestamp_size) == 0)
+    if (!printable_text(timestamp, timestamp_size))
         fputs("\t\tHmm... timestamp includes unprintable char.\n\t\tUnknown type.\n", out);
 
     const std::optional<int> p = module_name_offset(record.bytes[module_variant_offset]);
@@ -92,14 +82,14 @@ void print_module_header_view(const ObjectRecord& record, FILE* out)
         return;
     }
     const int entry_field = *p - module_entry_field_back;
-    if (!field_fits(record, entry_field, entry_field_size)) {
+    if (!field_in_body(record, entry_field, entry_field_size)) {
         fputs(too_short_text, out);
         return;
     }
     fprintf(out, "0x%08X\n", unsigned(read_u32_be(record.bytes, entry_field)));
 
     fputs("\tPROGRAM name     = ", out);
-    if (!counted_text_fits(record, *p)) {
+    if (!counted_text_in_body(record, *p)) {
         fputs(too_short_text, out);
         return;
     }
@@ -107,7 +97,7 @@ void print_module_header_view(const ObjectRecord& record, FILE* out)
         record, *p, "\t\tHmm... PROGRAM name includes unprintable char.\n\t\tUnknown type.\n", out);
 
     fputs("\tENV? | ARC?      = ", out);
-    if (!counted_text_fits(record, env_at)) {
+    if (!counted_text_in_body(record, env_at)) {
         fputs(too_short_text, out);
         return;
     }
@@ -118,7 +108,7 @@ void print_module_header_view(const ObjectRecord& record, FILE* out)
 void print_source_view(const ObjectRecord& record, FILE* out)
 {
     fputs("\n\tSource filename  = ", out);
-    if (!counted_text_fits(record, source_name_length_offset)) {
+    if (!counted_text_in_body(record, source_name_length_offset)) {
         fputs(too_short_text, out);
         return;
     }
@@ -127,7 +117,7 @@ void print_source_view(const ObjectRecord& record, FILE* out)
         "\t\tHmm... source filename includes unprintable char.\n\t\tUnknown type.\n", out);
 
     fputs("\tToolname         = ", out);
-    if (!counted_text_fits(record, tool_at)) {
+    if (!counted_text_in_body(record, tool_at)) {
         fputs(too_short_text, out);
         return;
     }
@@ -135,7 +125,7 @@ void print_source_view(const ObjectRecord& record, FILE* out)
         record, tool_at, "\t\tHmm... tool name includes unprintable char.\n\t\tUnknown type.\n", out);
 
     fputs("\tTimestamp2       = ", out);
-    if (!field_fits(record, timestamp_at, timestamp_size)) {
+    if (!field_in_body(record, timestamp_at, timestamp_size)) {
         fputs(too_short_text, out);
         return;
     }
@@ -143,26 +133,11 @@ void print_source_view(const ObjectRecord& record, FILE* out)
     const uint8_t* timestamp = record.bytes + timestamp_at;
     fwrite(timestamp, 1, timestamp_size, out);
     fputc('\n', out);
-    if (all_printable(timestamp, timestamp_size) == 0)
+    if (!printable_text(timestamp, timestamp_size))
         fputs("\t\tHmm... timestamp2 includes unprintable char.\n\t\tUnknown type.\n", out);
 }
 
 }  // namespace
-
-int all_printable(const uint8_t* bytes, int count)
-{
-    if (count < 1)
-        return 0;
-    for (int i = 0; i < count; ++i)
-        if (!is_printable(bytes[i]))
-            return 0;
-    return count;
-}
-
-bool has_record_view(uint8_t type)
-{
-    return is_export_record(type) || is_module_header_record(type) || type == source_record_type;
-}
 
 void print_record_view(const ObjectRecord& record, FILE* out)
 {

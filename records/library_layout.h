@@ -1,5 +1,6 @@
-// Layout of a library file (written by the builder, read by both tools): a header page, the module directory, the symbol
-// directory and the module bodies, every area on whole 256-byte pages.
+// Layout of a library file (written by the builder, read by both tools): a
+// header page, the module directory, the symbol directory and the module
+// bodies, every area on whole 256-byte pages.
 #pragma once
 
 #include <cstdint>

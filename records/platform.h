@@ -39,6 +39,10 @@ struct PathInfo {
 };
 PathInfo path_info(const char* path);
 
+// True when the name leads to a regular file, through a symbolic link or a
+// chain of them too. Nothing is opened: a pipe at the name is never blocked on.
+bool leads_to_regular_file(const char* path);
+
 // True when the open stream is a folder.
 bool is_directory_stream(FILE* stream);
 
@@ -67,3 +71,10 @@ bool remove_file(const char* path);
 // the path is copied.
 void remove_on_signal(const char* path);
 void forget_on_signal();
+
+// From hold_ending_signals to release_ending_signals, an interrupt or a
+// termination signal waits and takes effect at the release: a file made
+// and given to remove_on_signal in between is never left behind by one.
+// Calls do not nest.
+void hold_ending_signals();
+void release_ending_signals();

@@ -38,6 +38,12 @@ PathInfo path_info(const char* path)
     return {PATH_OTHER, 0};
 }
 
+bool leads_to_regular_file(const char* path)
+{
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 bool is_directory_stream(FILE* stream)
 {
     struct stat status;
@@ -118,6 +124,11 @@ void remove_on_signal(const char* path)
     strcpy(removal_path, path);
     removal_armed = 1;
     for (int signal_number : ending_signals) {
+        // A signal that the process was started to ignore (SIGHUP under
+        // nohup, SIGINT in a background job) cannot end it: it stays ignored.
+        struct sigaction previous {};
+        if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
         struct sigaction action {};
         action.sa_handler = remove_and_end;
         sigemptyset(&action.sa_mask);
@@ -130,4 +141,24 @@ void remove_on_signal(const char* path)
 void forget_on_signal()
 {
     removal_armed = 0;
+}
+
+namespace {
+
+sigset_t mask_before_hold;
+
+}  // namespace
+
+void hold_ending_signals()
+{
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal_number : ending_signals)
+        sigaddset(&ending, signal_number);
+    sigprocmask(SIG_BLOCK, &ending, &mask_before_hold);
+}
+
+void release_ending_signals()
+{
+    sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr);
 }

@@ -193,6 +193,25 @@ PathInfo path_info(const char* path)
     return info;
 }
 
+bool leads_to_regular_file(const char* path)
+{
+    const std::wstring wide_path = wide_from_utf8(path);
+    if (!convertible(path, wide_path) || wide_path.empty())
+        return false;
+    // Opened with no access at all, to be asked only: links are followed,
+    // nothing is read, and a device or pipe is not waited on.
+    const HANDLE handle = CreateFileW(wide_path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION file_information;
+    const bool regular = GetFileType(handle) == FILE_TYPE_DISK &&
+                         GetFileInformationByHandle(handle, &file_information) &&
+                         (file_information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    CloseHandle(handle);
+    return regular;
+}
+
 bool is_directory_stream(FILE* stream)
 {
     const int descriptor = _fileno(stream);
@@ -282,6 +301,9 @@ namespace {
 // handler runs on a thread of its own, the signal handler in raise().
 wchar_t removal_path[32768];
 volatile LONG removal_armed = 0;
+// Held from hold_ending_signals to release_ending_signals; a console event
+// in between waits for it in the handler's thread.
+SRWLOCK ending_signals_hold = SRWLOCK_INIT;
 bool console_handler_installed = false;
 
 void remove_recorded_path()
@@ -295,8 +317,16 @@ void remove_recorded_path()
 // process as it would without this one.
 BOOL WINAPI remove_on_console_event(DWORD)
 {
+    AcquireSRWLockExclusive(&ending_signals_hold);
     remove_recorded_path();
+    ReleaseSRWLockExclusive(&ending_signals_hold);
     return FALSE;
+}
+
+void install_console_handler()
+{
+    if (!console_handler_installed)
+        console_handler_installed = SetConsoleCtrlHandler(remove_on_console_event, TRUE) != 0;
 }
 
 // SIGTERM as raise() sends it: Windows itself sends no signal to a console
@@ -320,12 +350,24 @@ void remove_on_signal(const char* path)
         return;
     wmemcpy(removal_path, wide_path.c_str(), wide_path.size() + 1);
     InterlockedExchange(&removal_armed, 1);
-    if (!console_handler_installed)
-        console_handler_installed = SetConsoleCtrlHandler(remove_on_console_event, TRUE) != 0;
+    install_console_handler();
     signal(SIGTERM, remove_and_end);
 }
 
 void forget_on_signal()
 {
     InterlockedExchange(&removal_armed, 0);
+}
+
+void hold_ending_signals()
+{
+    // Installed first: an event during the hold must wait in this handler,
+    // not end the process at once through the system's.
+    install_console_handler();
+    AcquireSRWLockExclusive(&ending_signals_hold);
+}
+
+void release_ending_signals()
+{
+    ReleaseSRWLockExclusive(&ending_signals_hold);
 }

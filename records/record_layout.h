@@ -39,13 +39,23 @@ std::optional<int> export_name_offset(uint8_t entry_kind);
 constexpr int module_variant_offset = 2;
 constexpr int module_timestamp_offset = 3;
 constexpr int timestamp_size = 12;
-// The entry field lies 6 bytes before the program name's length byte P.
-constexpr int module_entry_field_back = 6;
+// The entry field, then 2 bytes, then the program name's length byte P.
 constexpr int entry_field_size = 4;
+constexpr int entry_field_gap = 2;
+constexpr int module_entry_field_back = entry_field_size + entry_field_gap;
+static_assert(module_entry_field_back == 6);
+// The entry field may not overlap the first timestamp: no variant's P lies
+// below this.
+constexpr int module_lowest_name_offset = module_timestamp_offset + timestamp_size + module_entry_field_back;
+static_assert(module_lowest_name_offset == 21);
 
 // P, the record offset of the program name's length byte, by variant byte;
 // none for a variant without a layout.
 std::optional<int> module_name_offset(uint8_t variant);
+
+// True for the variants whose modules the builder takes into a library:
+// those with a layout, except 0x00.
+bool builder_accepts_variant(uint8_t variant);
 
 // Source record.
 constexpr int source_name_length_offset = 9;

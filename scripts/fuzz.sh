@@ -8,12 +8,12 @@
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets="inspector scan subcommand builder"
-declare -A max_len=([inspector]=4096 [scan]=8192 [subcommand]=4096 [builder]=4096)
+targets="inspector scan subcommand builder library"
+declare -A max_len=([inspector]=4096 [scan]=8192 [subcommand]=4096 [builder]=4096 [library]=8192)
 
 echo "== build-fuzz: configure and build"
 cmake -S . -B build-fuzz -DFUZZING=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBUILD_TESTING=OFF >/dev/null
+  -DBUILD_TESTING=OFF -DWARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target $(printf 'fuzz_%s ' $targets) >/dev/null
 
 echo "== fuzzing: $seconds s per target"

@@ -12,15 +12,12 @@ jobs=$(nproc 2>/dev/null || echo 2)
 run_suite() {
   local dir=$1; shift
   echo "== $dir: configure and build"
-  cmake -S . -B "$dir" "$@" >/dev/null
-  # The tools build warning-free: a warning fails the run like an error.
+  # The project builds warning-free: with WARNINGS_AS_ERRORS a file with a
+  # warning never compiles, so it fails every run, not only the one that
+  # happened to rebuild it.
+  cmake -S . -B "$dir" -DWARNINGS_AS_ERRORS=ON "$@" >/dev/null
   if ! cmake --build "$dir" -j "$jobs" >"$dir/build.log" 2>&1; then
     cat "$dir/build.log"
-    exit 1
-  fi
-  if grep -q 'warning:' "$dir/build.log"; then
-    grep -A3 'warning:' "$dir/build.log"
-    echo "FAIL: the build of $dir has warnings"
     exit 1
   fi
   echo "== $dir: tests"

@@ -1,46 +1,31 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "block_lines.h"
 #include "inspector_run.h"
 #include "record_dump.h"
 #include "record_views.h"
-#include "report_buffer.h"
+#include "test_support.h"
 
 namespace {
 
-// Collects what a function writes to a stream.
-template <typename Write>
-std::string written_by(Write write)
-{
-    char* data = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&data, &size);
-    EXPECT_NE(out, nullptr);
-    write(out);
-    fclose(out);
-    std::string text(data, size);
-    free(data);
-    return text;
-}
-
 std::string dump_of(const ObjectRecord& record)
 {
-    return written_by([&](FILE* out) {
-        ReportBuffer buffer;
-        start_report_buffer(buffer, out);
-        dump_record(record, buffer);
-        EXPECT_TRUE(flush_report_buffer(buffer));
-    });
+    char text[dump_max_size];
+    const char* end = put_record_dump(text, record);
+    return std::string(text, size_t(end - text));
 }
 
 std::string view_of(const ObjectRecord& record)
 {
-    return written_by([&](FILE* out) { print_record_view(record, out); });
+    CapturedOutput out;
+    print_record_view(record, out.stream());
+    return out.text();
 }
 
 // The record's first `length` bytes, with every byte of the buffer past
@@ -55,51 +40,29 @@ ObjectRecord record_of(const std::vector<uint8_t>& bytes, int length, uint8_t fi
     return record;
 }
 
-TEST(AllPrintable, CountsOnlyRunsOfPrintableBytes)
-{
-    struct Case {
-        const char* bytes;
-        int count;
-        int expected;
-    };
-    const Case cases[] = {
-        {"", 0, 0},         // an empty text fails
-        {" ~", 2, 2},       // both ends of the class
-        {"abc", 3, 3},
-        {"ab\x1f", 3, 0},
-        {"\x7f", 1, 0},
-        {"a\tb", 3, 0},
-        {"\x80", 1, 0},
-        {"\xff", 1, 0},
-        {"abc\0", 4, 0},    // a zero byte inside the run
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(all_printable(reinterpret_cast<const uint8_t*>(c.bytes), c.count), c.expected)
-            << "run \"" << c.bytes << "\" of " << c.count;
-}
-
 // The dump as its format reads, one printf per byte.
 std::string dump_by_format(const ObjectRecord& record)
 {
-    return written_by([&](FILE* out) {
-        char column[17] = {};
-        for (int i = 0; i < record.length; ++i) {
-            const uint8_t b = record.bytes[i];
-            if (i % 16 == 0)
-                fprintf(out, "%04x ", i);
-            fprintf(out, "%02x ", b);
-            column[i % 16] = (b >= 0x20 && b <= 0x7E) ? char(b) : '.';
-            if (i % 16 == 15)
-                fprintf(out, " |%16s\n", column);
-        }
-        const int r = record.length % 16;
-        if (r != 0) {
-            for (int i = r; i < 16; ++i)
-                fputs("   ", out);
-            column[r] = 0;
-            fprintf(out, " |%s\n", column);
-        }
-    });
+    CapturedOutput captured;
+    FILE* out = captured.stream();
+    char column[17] = {};
+    for (int i = 0; i < record.length; ++i) {
+        const uint8_t b = record.bytes[i];
+        if (i % 16 == 0)
+            fprintf(out, "%04x ", i);
+        fprintf(out, "%02x ", b);
+        column[i % 16] = (b >= 0x20 && b <= 0x7E) ? char(b) : '.';
+        if (i % 16 == 15)
+            fprintf(out, " |%16s\n", column);
+    }
+    const int r = record.length % 16;
+    if (r != 0) {
+        for (int i = r; i < 16; ++i)
+            fputs("   ", out);
+        column[r] = 0;
+        fprintf(out, " |%s\n", column);
+    }
+    return captured.text();
 }
 
 TEST(RecordDump, MatchesTheFormatForEveryByteValueAndLength)
@@ -107,7 +70,7 @@ TEST(RecordDump, MatchesTheFormatForEveryByteValueAndLength)
     for (int first = 0; first < 256; first += 128) {
         std::vector<uint8_t> bytes(record_max_length);
         for (int i = 0; i < record_max_length; ++i)
-            bytes[i] = uint8_t(first + i);
+            bytes[size_t(i)] = uint8_t(first + i);
         for (int length = 2; length <= record_max_length; ++length) {
             const ObjectRecord record = record_of(bytes, length, 0x41);
             ASSERT_EQ(dump_of(record), dump_by_format(record)) << "length " << length << ", first byte " << first;
@@ -139,10 +102,10 @@ TEST(RecordViews, ReadNothingPastTheRecord)
         ASSERT_EQ(bytes.size(), size_t(bytes[1])) << "record of type " << int(bytes[0]);
         for (int length = 2; length <= int(bytes.size()); ++length) {
             const std::string report = view_of(record_of(bytes, length, 0x00)) + dump_of(record_of(bytes, length, 0x00));
-            for (uint8_t fill : {0xFF, 0x10, 0x40, 0x02}) {
-                const ObjectRecord record = record_of(bytes, length, fill);
+            for (int fill : {0xFF, 0x10, 0x40, 0x02}) {
+                const ObjectRecord record = record_of(bytes, length, uint8_t(fill));
                 EXPECT_EQ(view_of(record) + dump_of(record), report)
-                    << "type " << int(bytes[0]) << ", length " << length << ", fill " << int(fill);
+                    << "type " << int(bytes[0]) << ", length " << length << ", fill " << fill;
             }
         }
     }
@@ -164,15 +127,35 @@ TEST(RecordViews, WholeRecordsShowEveryField)
               "\n\tSource filename  = a.c\n\tToolname         = cc\n\tTimestamp2       = 201203154510\n");
 }
 
-// The report of a stream in memory, long enough that the block buffer goes
-// out many times between the views' own writes.
-TEST(InspectRecords, KeepsTheReportInOrderAcrossManyBuffers)
+// The lines in front of each dump, against their printf format.
+TEST(BlockLines, MatchTheFormat)
+{
+    for (long long number : {0LL, 9LL, 10LL, 2147483648LL, LLONG_MAX}) {
+        for (int length : {0, 1, 2, 15, 16, 99, 100, 255}) {
+            ObjectRecord record{};
+            record.type = uint8_t(255 - length);
+            record.length = uint8_t(length);
+            char text[block_lines_max_size + checksum_line_size];
+            char* end = put_block_lines(text, number, record);
+            end = put_checksum_line(end, length % 2 == 0);
+            char expected[200];
+            snprintf(expected, sizeof expected, "\n\nBLOCK #%lld\n\tID = 0x%02x   blocksize = 0x%02x(%d)\n"
+                     "\tcheck sum ... %s \n\n", number, record.type, record.length, record.length,
+                     length % 2 == 0 ? "OK" : "NG");
+            EXPECT_EQ(std::string(text, size_t(end - text)), expected) << number << ", " << length;
+        }
+    }
+}
+
+// The report of a whole stream, long enough that the output stream's
+// buffer goes out many times between dumps and views.
+TEST(InspectRecords, KeepsTheReportInOrder)
 {
     const uint8_t export_record[] = {0x14, 0x0e, 0, 0, 0, 0, 0, 0, 0, 3, 'a', 'b', 'c', 0xb4};
     const uint8_t code_record[] = {0x06, 0x10, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 0x4e};
     const int pairs = 2000;
     std::vector<uint8_t> file;
-    std::string expected = "\nOBJ file -> memory\nfilesize  = 0 bytes\n";
+    std::string expected = "\nOBJ file -> memory\nfilesize  = " + std::to_string(pairs * 30) + " bytes\n";
     for (int i = 0; i < pairs; ++i) {
         file.insert(file.end(), std::begin(export_record), std::end(export_record));
         file.insert(file.end(), std::begin(code_record), std::end(code_record));
@@ -184,15 +167,32 @@ TEST(InspectRecords, KeepsTheReportInOrderAcrossManyBuffers)
                     "\n\tID = 0x06   blocksize = 0x10(16)\n\tcheck sum ... OK \n\n"
                     "0000 06 10 41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e  |..ABCDEFGHIJKLMN\n";
     }
-    ASSERT_GT(expected.size(), 4 * report_buffer_size);
+    ASSERT_GT(expected.size(), size_t(64 * BUFSIZ));
 
-    FILE* in = fmemopen(file.data(), file.size(), "rb");
+    FILE* in = stream_over(file);
     ASSERT_NE(in, nullptr);
-    int status = -1;
-    const std::string report = written_by([&](FILE* out) { status = inspect_records(in, "memory", out); });
+    CapturedOutput out;
+    const int status = inspect_records(in, "memory", out.stream());
     fclose(in);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(report, expected);
+    EXPECT_EQ(out.text(), expected);
+}
+
+// A record cut short ends the report after its BLOCK lines, with status 1.
+TEST(InspectRecords, StopsAtARecordCutShort)
+{
+    FILE* in = stream_over({0xFD, 0x02, 0x14, 0x01, 0x14, 0x03, 0xE8});
+    ASSERT_NE(in, nullptr);
+    CapturedOutput out;
+    const int status = inspect_records(in, "cut.obj", out.stream());
+    fclose(in);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out.text(),
+              "\nOBJ file -> cut.obj\nfilesize  = 7 bytes\n"
+              "\n\nBLOCK #0\n\tID = 0xfd   blocksize = 0x02(2)\n\tcheck sum ... OK \n\n"
+              "0000 fd 02                                            |..\n"
+              "\n\nBLOCK #1\n\tID = 0x14   blocksize = 0x01(1)\n"
+              "\n\nHmm... cut.obj maybe truncated or crashed. Otherwise, unknown type.\n");
 }
 
 }  // namespace

@@ -5,27 +5,43 @@
 #include <vector>
 
 #include "object_record.h"
+#include "record_fields.h"
 #include "record_layout.h"
+#include "test_support.h"
 
 namespace {
 
+// What one read_record call gave, and where it left the stream.
+struct Step {
+    RecordReadResult result;
+    long position;
+    bool operator==(const Step& other) const { return result == other.result && position == other.position; }
+};
+
+void PrintTo(const Step& step, std::ostream* os)
+{
+    static const char* const names[] = {"WHOLE", "END", "CUT_SHORT"};
+    *os << names[step.result] << "@" << step.position;
+}
+
 // Walks the bytes with read_record; returns each result in order, up to and
 // including the first that is not RECORD_WHOLE.
-std::vector<RecordReadResult> walk(std::vector<uint8_t> bytes, std::vector<ObjectRecord>* whole = nullptr)
+std::vector<Step> walk(const std::vector<uint8_t>& bytes, std::vector<ObjectRecord>* whole = nullptr)
 {
-    bytes.push_back(0);  // fmemopen wants a non-empty buffer; the size excludes it
-    FILE* stream = fmemopen(bytes.data(), bytes.size() - 1, "rb");
+    FILE* stream = stream_over(bytes);
     EXPECT_NE(stream, nullptr);
-    std::vector<RecordReadResult> results;
+    std::vector<Step> steps;
+    if (stream == nullptr)
+        return steps;
     ObjectRecord record{};
     RecordReadResult r;
     do {
         r = read_record(stream, record);
-        results.push_back(r);
+        steps.push_back({r, ftell(stream)});
         if (r == RECORD_WHOLE && whole) whole->push_back(record);
-    } while (r == RECORD_WHOLE && results.size() < 100);
+    } while (r == RECORD_WHOLE && steps.size() < 100);
     fclose(stream);
-    return results;
+    return steps;
 }
 
 ObjectRecord record_of(std::vector<uint8_t> bytes)
@@ -37,19 +53,19 @@ ObjectRecord record_of(std::vector<uint8_t> bytes)
     return record;
 }
 
-using R = std::vector<RecordReadResult>;
+using Steps = std::vector<Step>;
 
 struct WalkCase {
     const char* what;
     std::vector<uint8_t> bytes;
-    R expected;
+    Steps expected;
 };
 
 void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.what; }
 
 class RecordWalk : public ::testing::TestWithParam<WalkCase> {};
 
-TEST_P(RecordWalk, GivesResultsInOrder)
+TEST_P(RecordWalk, GivesResultsAndPositionsInOrder)
 {
     EXPECT_EQ(walk(GetParam().bytes), GetParam().expected) << GetParam().what;
 }
@@ -62,20 +78,34 @@ std::vector<uint8_t> record_255()
     return bytes;
 }
 
+std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The reader must consume exactly a record's L bytes, and after a length
+// byte of 0 or 1 only the two header bytes, even when a whole record
+// follows.
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordWalk,
     ::testing::Values(
-        WalkCase{"EmptyFile", {}, R{RECORD_END}},
-        WalkCase{"OneByte", {0x14}, R{RECORD_END}},
-        WalkCase{"StrayByteAfterRecord", {0x14, 0x03, 0xE8, 0x99}, R{RECORD_WHOLE, RECORD_END}},
-        WalkCase{"TwoRecords", {0x14, 0x03, 0xE8, 0xFD, 0x02}, R{RECORD_WHOLE, RECORD_WHOLE, RECORD_END}},
-        WalkCase{"Length0", {0x14, 0x00, 0x00, 0x00}, R{RECORD_CUT_SHORT}},
-        WalkCase{"Length1", {0x14, 0x01}, R{RECORD_CUT_SHORT}},
-        WalkCase{"Length2IsHeaderOnly", {0xFD, 0x02}, R{RECORD_WHOLE, RECORD_END}},
-        WalkCase{"Length255", record_255(), R{RECORD_WHOLE, RECORD_END}},
-        WalkCase{"MissingChecksumByte", {0x14, 0x04, 0x00}, R{RECORD_CUT_SHORT}},
-        WalkCase{"LengthBeyondTheFile", {0x14, 0x03, 0xE8, 0x14, 0x20, 0x00}, R{RECORD_WHOLE, RECORD_CUT_SHORT}}),
-    [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.what); });
+        WalkCase{"EmptyFile", {}, Steps{{RECORD_END, 0}}},
+        WalkCase{"OneByte", {0x14}, Steps{{RECORD_END, 1}}},
+        WalkCase{"StrayByteAfterRecord", {0x14, 0x03, 0xE8, 0x99}, Steps{{RECORD_WHOLE, 3}, {RECORD_END, 4}}},
+        WalkCase{"TwoRecords", {0x14, 0x03, 0xE8, 0xFD, 0x02}, Steps{{RECORD_WHOLE, 3}, {RECORD_WHOLE, 5}, {RECORD_END, 5}}},
+        WalkCase{"Length0", {0x14, 0x00, 0x00, 0x00}, Steps{{RECORD_CUT_SHORT, 2}}},
+        WalkCase{"Length1", {0x14, 0x01}, Steps{{RECORD_CUT_SHORT, 2}}},
+        WalkCase{"Length0ThenWholeRecord", {0x14, 0x00, 0x14, 0x03, 0xE8}, Steps{{RECORD_CUT_SHORT, 2}}},
+        WalkCase{"Length1ThenWholeRecord", {0x14, 0x01, 0x14, 0x03, 0xE8}, Steps{{RECORD_CUT_SHORT, 2}}},
+        WalkCase{"Length1ThenLongestRecord", std::vector<uint8_t>{0x06, 0x01} + record_255(),
+                 Steps{{RECORD_CUT_SHORT, 2}}},
+        WalkCase{"Length2IsHeaderOnly", {0xFD, 0x02}, Steps{{RECORD_WHOLE, 2}, {RECORD_END, 2}}},
+        WalkCase{"Length255", record_255(), Steps{{RECORD_WHOLE, 255}, {RECORD_END, 255}}},
+        WalkCase{"MissingChecksumByte", {0x14, 0x04, 0x00}, Steps{{RECORD_CUT_SHORT, 3}}},
+        WalkCase{"LengthBeyondTheFile", {0x14, 0x03, 0xE8, 0x14, 0x20, 0x00},
+                 Steps{{RECORD_WHOLE, 3}, {RECORD_CUT_SHORT, 6}}}),
+    [](const ::testing::TestParamInfo<WalkCase>& param) { return std::string(param.param.what); });
 
 TEST(RecordWalk, HoldsTheWholeRecordTypeFirst)
 {
@@ -87,19 +117,6 @@ TEST(RecordWalk, HoldsTheWholeRecordTypeFirst)
     EXPECT_EQ(whole[1].bytes[0], 0x86);
     EXPECT_EQ(whole[1].bytes[2], 0x7A);
     EXPECT_EQ(whole[1].bytes[3], 0x73);
-}
-
-TEST(RecordWalk, ReadsNoFurtherThanTheRecord)
-{
-    std::vector<uint8_t> bytes = {0x14, 0x03, 0xE8, 0x55, 0x66};
-    bytes.push_back(0);
-    FILE* stream = fmemopen(bytes.data(), bytes.size() - 1, "rb");
-    ASSERT_NE(stream, nullptr);
-    ObjectRecord record{};
-    ASSERT_EQ(read_record(stream, record), RECORD_WHOLE);
-    EXPECT_EQ(ftell(stream), 3);
-    EXPECT_EQ(fgetc(stream), 0x55);
-    fclose(stream);
 }
 
 TEST(Checksum, HoldsWhenAllBytesAddUpToFF)
@@ -126,24 +143,23 @@ TEST(Checksum, WriterComplementsTheSum)
     EXPECT_EQ(record_checksum(nullptr, 0), 0xFF);
 }
 
-TEST(Layout, ModuleNameOffsetByVariant)
+// The keys that have a layout are the tables themselves; the keys without
+// one must find none.
+TEST(Layout, KeysWithoutALayout)
 {
-    EXPECT_EQ(module_name_offset(0x00), 34);
-    EXPECT_EQ(module_name_offset(0x20), 38);
-    EXPECT_EQ(module_name_offset(0xA0), 34);
-    EXPECT_EQ(module_name_offset(0xB0), 30);
-    EXPECT_EQ(module_name_offset(0xC0), 30);
-    for (int v : {0x01, 0x10, 0x40, 0x80, 0xB1, 0xFF})
+    for (int v : {0x01, 0x10, 0x40, 0x80, 0xB1, 0xFF}) {
         EXPECT_FALSE(module_name_offset(static_cast<uint8_t>(v)).has_value()) << v;
-}
-
-TEST(Layout, ExportNameOffsetByKind)
-{
-    EXPECT_EQ(export_name_offset(0x00), 7);
-    EXPECT_EQ(export_name_offset(0x20), 7);
-    EXPECT_EQ(export_name_offset(0x40), 8);
+        EXPECT_FALSE(builder_accepts_variant(static_cast<uint8_t>(v))) << v;
+    }
     for (int k : {0x01, 0x10, 0x41, 0x80, 0xFF})
         EXPECT_FALSE(export_name_offset(static_cast<uint8_t>(k)).has_value()) << k;
+}
+
+TEST(Layout, BuilderRefusesVariant0WhichHasALayout)
+{
+    EXPECT_TRUE(module_name_offset(0x00).has_value());
+    EXPECT_FALSE(builder_accepts_variant(0x00));
+    EXPECT_TRUE(builder_accepts_variant(0xB0));
 }
 
 TEST(Layout, BigEndianRead)
@@ -152,5 +168,84 @@ TEST(Layout, BigEndianRead)
     EXPECT_EQ(read_u32_be(bytes, 1), 0x1234ABCDu);
     EXPECT_EQ(read_u32_be(bytes, 2), 0x34ABCDFFu);
 }
+
+TEST(Fields, AllBytesPrintable)
+{
+    struct Case {
+        const char* bytes;
+        int count;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"", 0, true},  // nothing to fail; the inspector's views refuse an empty text themselves
+        {" ~", 2, true},  // both ends of the class
+        {"ab\x1f", 3, false},
+        {"\x7f", 1, false},
+        {"a\tb", 3, false},
+        {"\x80", 1, false},
+        {"\xff", 1, false},
+        {"abc\0", 4, false},  // a zero byte inside the run
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(all_bytes_printable(reinterpret_cast<const uint8_t*>(c.bytes), c.count), c.expected)
+            << "run \"" << c.bytes << "\" of " << c.count;
+}
+
+TEST(Fields, InBodyEndsBeforeTheChecksumByte)
+{
+    // L = 8: the body is offsets 2 to 6, the checksum byte is at 7; the
+    // counted text at 4 counts 2 bytes (5 and 6).
+    const ObjectRecord record = record_of({0x86, 0x08, 0, 0, 2, 'a', 'b', 0});
+    EXPECT_TRUE(field_in_body(record, 2, 5));
+    EXPECT_FALSE(field_in_body(record, 2, 6));
+    EXPECT_FALSE(field_in_body(record, 7, 1));
+    EXPECT_TRUE(counted_text_in_body(record, 4));
+    EXPECT_TRUE(counted_text_in_body(record, 3)) << "an empty text";
+    EXPECT_FALSE(counted_text_in_body(record, 5)) << "'a' counts 97 bytes";
+    EXPECT_FALSE(counted_text_in_body(record, 7)) << "the length byte is the checksum byte";
+    // One byte shorter: the text's last byte is now the checksum byte.
+    EXPECT_FALSE(counted_text_in_body(record_of({0x86, 0x07, 0, 0, 2, 'a', 'b'}), 4));
+}
+
+struct EntryCase {
+    const char* what;
+    std::vector<uint8_t> record;  // type, length, entries, checksum byte
+    ExportEntryFit fit;
+    ExportEntry expected;  // compared as far as the fit says it is filled
+};
+
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.what; }
+
+class ExportEntryStep : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(ExportEntryStep, YieldsKindAndName)
+{
+    const EntryCase& c = GetParam();
+    ExportEntry found{};
+    ASSERT_EQ(read_export_entry(record_of(c.record), export_first_entry_offset, found), c.fit) << c.what;
+    if (c.fit == ENTRY_KIND_OUTSIDE)
+        return;
+    EXPECT_EQ(found.kind, c.expected.kind);
+    EXPECT_EQ(found.kind_has_layout, c.expected.kind_has_layout);
+    EXPECT_EQ(found.name_length_offset, c.expected.name_length_offset);
+    if (c.fit == ENTRY_FITS) {
+        EXPECT_EQ(found.name_length, c.expected.name_length);
+        EXPECT_EQ(found.next_entry, c.expected.next_entry);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportEntryStep,
+    ::testing::Values(
+        EntryCase{"Kind00", {0x14, 14, 0, 0, 0x00, 0, 0, 0, 0, 3, 'a', 'b', 'c', 0}, ENTRY_FITS, {0x00, true, 9, 3, 13}},
+        EntryCase{"Kind40NameOneFurther", {0x14, 14, 0, 0, 0x40, 0, 0, 0, 0, 0, 2, 'a', 'b', 0}, ENTRY_FITS,
+                  {0x40, true, 10, 2, 13}},
+        EntryCase{"UnknownKindNameAtEntryStart", {0x14, 8, 2, 'a', 0x10, 0, 0, 0}, ENTRY_FITS, {0x10, false, 2, 2, 5}},
+        EntryCase{"NoKindByte", {0x14, 5, 0, 0, 0}, ENTRY_KIND_OUTSIDE, {}},
+        EntryCase{"NameLengthByteIsTheChecksumByte", {0x14, 10, 0, 0, 0x00, 0, 0, 0, 0, 0}, ENTRY_NAME_OUTSIDE,
+                  {0x00, true, 9, 0, 0}},
+        EntryCase{"NameRunsIntoTheChecksumByte", {0x14, 12, 0, 0, 0x20, 0, 0, 0, 0, 2, 'a', 0}, ENTRY_NAME_OUTSIDE,
+                  {0x20, true, 9, 0, 0}}),
+    [](const ::testing::TestParamInfo<EntryCase>& param) { return std::string(param.param.what); });
 
 }  // namespace

@@ -2,14 +2,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <list>
 #include <string>
 #include <vector>
 
 #include "builder_tables.h"
+#include "library_reader.h"
 #include "library_writer.h"
 #include "object_scan.h"
 #include "ordering.h"
 #include "object_bytes.h"
+#include "platform.h"
+#include "test_support.h"
 
 namespace {
 
@@ -32,62 +36,64 @@ std::ostream& operator<<(std::ostream& os, const RecordShape& r)
     return os << "{" << std::hex << r.type << std::dec << ", " << r.length << "}";
 }
 
-// Splits a directory into its records (checking each checksum) and counts
-// the zero bytes after the last one, whose type has the 0x80 bit.
-std::vector<RecordShape> records_of(const Bytes& bytes, size_t* zeros_after)
+// Splits a directory into its records with the tools' reader, which checks
+// every record's type and checksum, and counts the zero bytes after the
+// last one.
+std::vector<RecordShape> records_of(const Bytes& bytes, bool modules, size_t* zeros_after)
 {
     std::vector<RecordShape> shapes;
-    size_t at = 0;
-    while (at + 1 < bytes.size()) {
-        const int type = bytes[at];
-        const int length = bytes[at + 1];
-        unsigned sum = 0;
-        for (int i = 0; i < length && at + i < bytes.size(); ++i) sum += bytes[at + i];
-        EXPECT_EQ(sum & 0xFF, 0xFFu) << "checksum of the record at " << at;
-        shapes.push_back({type, length});
-        at += length;
-        if (type & 0x80) break;
-    }
-    *zeros_after = 0;
-    for (; at < bytes.size(); ++at) {
-        EXPECT_EQ(bytes[at], 0) << "fill byte at " << at;
-        ++*zeros_after;
-    }
+    FILE* stream = open_temporary_file();
+    EXPECT_NE(stream, nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), stream);
+    fflush(stream);
+    Library directory;
+    start_library(stream, directory);
+    const LibraryArea area = modules ? AREA_MODULE_DIRECTORY : AREA_SYMBOL_DIRECTORY;
+    DirectoryWalk walk = start_directory_walk(directory, area, 0);
+    ObjectRecord record;
+    long long offset = 0;
+    while (next_directory_record(stream, directory, walk, record, offset) == DIRECTORY_RECORD)
+        shapes.push_back({record.type, record.length});
+    EXPECT_EQ(finish_directory_walk(stream, directory, walk), static_cast<int32_t>(bytes.size() / 256));
+    for (const LibraryProblem& problem : directory.problems)
+        ADD_FAILURE() << "at " << problem.offset << ": " << describe_library_problem(directory, problem);
+    *zeros_after = bytes.size() - static_cast<size_t>(walk.position);
+    fclose(stream);
     return shapes;
 }
+
+enum Table { MODULES, SYMBOLS };
 
 class Writer : public ::testing::Test {
 protected:
     void SetUp() override
     {
         reset_builder_tables();
-        file = tmpfile();
+        file = open_temporary_file();
         ASSERT_NE(file, nullptr);
     }
-    void TearDown() override { fclose(file); }
-
-    // Modules (or symbols) in the given order, named by the lengths given.
-    void set_modules(const std::vector<int>& name_lengths)
+    void TearDown() override
     {
-        names.clear();
-        for (size_t i = 0; i < name_lengths.size(); ++i)
-            names.push_back(std::string(name_lengths[i], static_cast<char>('a' + i)));
-        module_count = static_cast<int32_t>(names.size());
-        for (int32_t i = 0; i < module_count; ++i) {
-            module_table[i].name = names[i].c_str();
-            module_order[i] = i;
-        }
+        if (file != nullptr) fclose(file);
     }
-    void set_symbols(const std::vector<int>& name_lengths)
+
+    // Modules or symbols in the given order, named by the lengths given.
+    void set_names(Table table, const std::vector<int>& name_lengths)
     {
         names.clear();
         for (size_t i = 0; i < name_lengths.size(); ++i)
-            names.push_back(std::string(name_lengths[i], static_cast<char>('a' + i)));
-        symbol_count = static_cast<int32_t>(names.size());
-        for (int32_t i = 0; i < symbol_count; ++i) {
-            symbol_table[i].name = names[i].c_str();
-            symbol_order[i] = i;
+            names.push_back(std::string(size_t(name_lengths[i]), static_cast<char>('a' + i)));
+        const int32_t count = static_cast<int32_t>(names.size());
+        for (int32_t i = 0; i < count; ++i) {
+            if (table == MODULES) {
+                module_table[i].name = names[size_t(i)].c_str();
+                module_order[i] = i;
+            } else {
+                symbol_table[i].name = names[size_t(i)].c_str();
+                symbol_order[i] = i;
+            }
         }
+        (table == MODULES ? module_count : symbol_count) = count;
     }
 
     FILE* file = nullptr;
@@ -96,11 +102,13 @@ protected:
 
 struct SplitCase {
     const char* what;
-    bool modules;  // else symbols
+    Table table;
     std::vector<int> name_lengths;
     std::vector<RecordShape> records;
     size_t zeros;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.what; }
 
 class DirectorySplit : public Writer, public ::testing::WithParamInterface<SplitCase> {};
 
@@ -108,21 +116,20 @@ TEST_P(DirectorySplit, RecordsAndFill)
 {
     const SplitCase& c = GetParam();
     int32_t size;
-    if (c.modules) {
-        set_modules(c.name_lengths);
+    set_names(c.table, c.name_lengths);
+    if (c.table == MODULES) {
         const int32_t measured = write_module_directory(256, 0, file);
         EXPECT_TRUE(contents_of(file).empty()) << "the measuring pass wrote";
         size = write_module_directory(256, measured, file);
         EXPECT_EQ(size, measured);
     } else {
-        set_symbols(c.name_lengths);
         size = write_symbol_directory(file);
     }
     const Bytes bytes = contents_of(file);
     EXPECT_EQ(static_cast<int32_t>(bytes.size()), size);
     EXPECT_EQ(size % 256, 0);
     size_t zeros = 0;
-    EXPECT_EQ(records_of(bytes, &zeros), c.records) << c.what;
+    EXPECT_EQ(records_of(bytes, c.table == MODULES, &zeros), c.records) << c.what;
     EXPECT_EQ(zeros, c.zeros) << c.what;
 }
 
@@ -131,31 +138,31 @@ TEST_P(DirectorySplit, RecordsAndFill)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DirectorySplit,
     ::testing::Values(
-        SplitCase{"0, 100, 99: exactly one page", true, {0, 100, 99}, {{0x62, 137}, {0xE2, 119}}, 0},
-        SplitCase{"three of 103", true, {103, 103, 103}, {{0x62, 243}, {0xE2, 123}}, 146},
-        SplitCase{"three of 100", true, {100, 100, 100}, {{0x62, 237}, {0xE2, 120}}, 155},
-        SplitCase{"one of 223", true, {223}, {{0xE2, 243}}, 13},
-        SplitCase{"one empty module name", true, {0}, {{0xE2, 20}}, 236},
-        SplitCase{"three symbols of 123", false, {123, 123, 123}, {{0x64, 255}, {0xE4, 129}}, 128},
-        SplitCase{"one symbol of 249", false, {249}, {{0xE4, 255}}, 1},
-        SplitCase{"one empty symbol name", false, {0}, {{0xE4, 6}}, 250}));
+        SplitCase{"0, 100, 99: exactly one page", MODULES, {0, 100, 99}, {{0x62, 137}, {0xE2, 119}}, 0},
+        SplitCase{"three of 103", MODULES, {103, 103, 103}, {{0x62, 243}, {0xE2, 123}}, 146},
+        SplitCase{"three of 100", MODULES, {100, 100, 100}, {{0x62, 237}, {0xE2, 120}}, 155},
+        SplitCase{"one of 223", MODULES, {223}, {{0xE2, 243}}, 13},
+        SplitCase{"one empty module name", MODULES, {0}, {{0xE2, 20}}, 236},
+        SplitCase{"three symbols of 123", SYMBOLS, {123, 123, 123}, {{0x64, 255}, {0xE4, 129}}, 128},
+        SplitCase{"one symbol of 249", SYMBOLS, {249}, {{0xE4, 255}}, 1},
+        SplitCase{"one empty symbol name", SYMBOLS, {0}, {{0xE4, 6}}, 250}));
 
 TEST_F(Writer, EntryTooLongForAnyRecordWritesNothing)
 {
-    set_modules({224});
+    set_names(MODULES, {224});
     EXPECT_EQ(write_module_directory(256, 0, file), 0);
     EXPECT_EQ(write_module_directory(256, 256, file), 0);
-    set_symbols({250});
+    set_names(SYMBOLS, {250});
     EXPECT_EQ(write_symbol_directory(file), 0);
     EXPECT_TRUE(contents_of(file).empty());
     // A later entry that no record could hold stops the writer too.
-    set_symbols({10, 250});
+    set_names(SYMBOLS, {10, 250});
     EXPECT_EQ(write_symbol_directory(file), 0);
 }
 
 TEST_F(Writer, ModuleEntryFields)
 {
-    set_modules({4});
+    set_names(MODULES, {4});
     module_table[0].first_page = 5;
     module_table[0].byte_size = 513;
     ASSERT_EQ(write_module_directory(512, 256, file), 256);
@@ -168,7 +175,7 @@ TEST_F(Writer, ModuleEntryFields)
 
 TEST_F(Writer, SymbolEntryFields)
 {
-    set_symbols({2});
+    set_names(SYMBOLS, {2});
     symbol_table[0].module_number = 7;
     ASSERT_EQ(write_symbol_directory(file), 256);
     const Bytes bytes = contents_of(file);
@@ -178,57 +185,37 @@ TEST_F(Writer, SymbolEntryFields)
 // Object files on disk for the body writer, which opens them by name.
 class Bodies : public Writer {
 protected:
-    // ctest runs every test in a process of its own, in parallel.
-    static std::string unique_prefix()
-    {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_";
-        for (char& c : name)
-            if (c == '/') c = '_';
-        return ::testing::TempDir() + "orvex_body_" + name;
-    }
     std::string make_object(const std::string& name, size_t size, uint8_t fill)
     {
-        const std::string path = unique_prefix() + name;
-        FILE* out = fopen(path.c_str(), "wb");
-        EXPECT_NE(out, nullptr);
-        for (size_t i = 0; i < size; ++i) fputc(fill, out);
-        fclose(out);
-        paths.push_back(path);
+        const std::string path = kept_path(name);
+        EXPECT_TRUE(write_file_bytes(path, Bytes(size, fill)));
         return path;
-    }
-    static void write_bytes_to(const char* path, const Bytes& bytes)
-    {
-        FILE* out = fopen(path, "wb");
-        ASSERT_NE(out, nullptr);
-        if (!bytes.empty()) {
-            ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
-        }
-        ASSERT_EQ(fclose(out), 0);
     }
     void add_module(int32_t index, const std::string& path, int32_t byte_size)
     {
-        module_table[index].path = paths_kept(path);
+        module_table[index].path = path_kept(path);
         module_table[index].byte_size = byte_size;
         module_order[module_count++] = index;
     }
-    const char* paths_kept(const std::string& path)
+    // A name in the test's folder, kept for as long as the module table
+    // points at it.
+    std::string kept_path(const std::string& name)
+    {
+        paths.push_back(folder.file(name));
+        return paths.back();
+    }
+    const char* path_kept(const std::string& path)
     {
         for (const std::string& p : paths)
             if (p == path) return p.c_str();
         return nullptr;
     }
-    void TearDown() override
-    {
-        for (const std::string& p : paths) remove(p.c_str());
-        Writer::TearDown();
-    }
-    std::vector<std::string> paths;
+    const PrivateFolder folder;
+    std::list<std::string> paths;  // a list: the module table keeps pointers into it
 };
 
 TEST_F(Bodies, WholePagesInModuleOrder)
 {
-    paths.reserve(8);
     // Module order 2, 0, 1: 513 bytes, 512 bytes, 256 records + 1 stray byte.
     const std::string a = make_object("a", 512, 0xAA);
     const std::string b = make_object("b", 257, 0xBB);
@@ -236,12 +223,12 @@ TEST_F(Bodies, WholePagesInModuleOrder)
     add_module(2, c, 513);
     add_module(0, a, 512);
     add_module(1, b, 256);
-    int32_t failed = -1, pages = 0;
-    ASSERT_EQ(write_module_bodies(file, &failed, &pages), BODIES_OK);
+    const BodiesOutcome bodies = write_module_bodies(file);
+    ASSERT_EQ(bodies.result, BODIES_OK);
     EXPECT_EQ(module_table[2].first_page, 0);
     EXPECT_EQ(module_table[0].first_page, 3);
     EXPECT_EQ(module_table[1].first_page, 5);
-    EXPECT_EQ(pages, 7);
+    EXPECT_EQ(bodies.pages, 7);
     const Bytes bytes = contents_of(file);
     ASSERT_EQ(bytes.size(), 7u * 256);
     EXPECT_EQ(bytes[512], 0xCC);
@@ -257,62 +244,27 @@ TEST_F(Bodies, StopAtThePageLimit)
 {
     // With the header page and one page for each directory, 65533 pages of
     // bodies make the largest library that 16-bit page numbers address.
-    paths.reserve(2);
     const std::string most = make_object("most", 65533u * 256, 0x5A);
     add_module(0, most, 65533 * 256);
-    int32_t failed = -1, pages = 0;
-    EXPECT_EQ(write_module_bodies(file, &failed, &pages), BODIES_OK);
-    EXPECT_EQ(pages, 65533);
+    const BodiesOutcome most_bodies = write_module_bodies(file);
+    EXPECT_EQ(most_bodies.result, BODIES_OK);
+    EXPECT_EQ(most_bodies.pages, 65533);
 
     rewind(file);
     const std::string over = make_object("over", 65533u * 256 + 2, 0x5B);
     module_count = 0;
     add_module(0, over, 65533 * 256 + 2);
-    EXPECT_EQ(write_module_bodies(file, &failed, &pages), BODIES_TOO_LARGE);
+    EXPECT_EQ(write_module_bodies(file).result, BODIES_TOO_LARGE);
 }
 
-struct BodyRefusal {
-    const char* what;
-    size_t size_on_disk;
-    int32_t byte_size_scanned;
-    bool exists;
-    int32_t expected;
-};
-
-class BodyMismatch : public Bodies, public ::testing::WithParamInterface<BodyRefusal> {};
-
-TEST_P(BodyMismatch, IsRefused)
-{
-    const BodyRefusal& c = GetParam();
-    paths.reserve(4);
-    const std::string good = make_object("good", 300, 0x11);
-    add_module(0, good, 300);
-    const std::string other = c.exists ? make_object("other", c.size_on_disk, 0x22)
-                                       : (paths.push_back(unique_prefix() + "missing"), paths.back());
-    add_module(1, other, c.byte_size_scanned);
-    int32_t failed = -1, pages = 0;
-    EXPECT_EQ(write_module_bodies(file, &failed, &pages), c.expected) << c.what;
-    if (c.expected != BODIES_OK) {
-        EXPECT_EQ(failed, 1) << c.what;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BodyMismatch,
-    ::testing::Values(BodyRefusal{"same size", 600, 600, true, BODIES_OK},
-                      BodyRefusal{"one stray byte", 601, 600, true, BODIES_OK},
-                      BodyRefusal{"grown", 602, 600, true, BODIES_CHANGED},
-                      BodyRefusal{"shrunk", 599, 600, true, BODIES_CHANGED},
-                      BodyRefusal{"emptied", 0, 600, true, BODIES_CHANGED},
-                      BodyRefusal{"gone", 0, 600, false, BODIES_CANNOT_OPEN}));
-
-// The object file is scanned, then changed on disk before its body is
-// copied: the copy must not go on with bytes that the scan never saw.
+// Two object files are scanned, then the second in module order is changed
+// on disk before its body is copied: the copy must not go on with bytes
+// that the scan never saw.
 struct ChangeAfterScan {
     const char* what;
     size_t keep;          // bytes of the scanned file kept
     Bytes appended;       // then these
-    bool becomes_folder;  // instead: the name now names a folder
+    enum { REWRITTEN, REMOVED, NOW_A_FOLDER } becomes;
     int32_t expected;
 };
 
@@ -323,42 +275,52 @@ class ChangedAfterScan : public Bodies, public ::testing::WithParamInterface<Cha
 TEST_P(ChangedAfterScan, IsCaughtByTheCopy)
 {
     const ChangeAfterScan& c = GetParam();
+    const Bytes untouched = object_module("a", {"first"});
+    const std::string untouched_path = kept_path("untouched.obj");
+    ASSERT_TRUE(write_file_bytes(untouched_path, untouched));
     // 34 + 14 + 209 bytes of whole records.
     const Bytes object = object_module("m", {"sym"}) + record(0x06, Bytes(206, 0x5A));
     ASSERT_EQ(object.size(), 257u);
-    paths.push_back(unique_prefix() + "changing.obj");
-    const char* path = paths.back().c_str();
-    write_bytes_to(path, object);
-    ASSERT_EQ(scan_object(0, path), SCAN_OK);
-    ASSERT_EQ(module_table[0].byte_size, 257);
-    module_count = 1;
+    const std::string path = kept_path("changing.obj");
+    ASSERT_TRUE(write_file_bytes(path, object));
+    ASSERT_EQ(scan_object(0, path_kept(untouched_path)), SCAN_OK);
+    ASSERT_EQ(scan_object(1, path_kept(path)), SCAN_OK);
+    ASSERT_EQ(module_table[1].byte_size, 257);
+    module_count = 2;
     order_modules();
     order_symbols();
+    ASSERT_EQ(module_order[1], 1) << "the changed file is copied last";
 
-    remove(path);
-    if (c.becomes_folder)
-        ASSERT_TRUE(std::filesystem::create_directory(path));
-    else
-        write_bytes_to(path, Bytes(object.begin(), object.begin() + c.keep) + c.appended);
-    int32_t failed = -1, pages = 0;
-    EXPECT_EQ(write_module_bodies(file, &failed, &pages), c.expected) << c.what;
-    EXPECT_EQ(failed, 0) << c.what;
     std::filesystem::remove(path);
+    if (c.becomes == ChangeAfterScan::NOW_A_FOLDER) {
+        ASSERT_TRUE(std::filesystem::create_directory(path));
+    } else if (c.becomes == ChangeAfterScan::REWRITTEN) {
+        ASSERT_TRUE(write_file_bytes(path, Bytes(object.begin(), object.begin() + long(c.keep)) + c.appended));
+    }
+    const BodiesOutcome bodies = write_module_bodies(file);
+    EXPECT_EQ(bodies.result, c.expected) << c.what;
+    if (c.expected != BODIES_OK) {
+        EXPECT_EQ(bodies.module, 1) << c.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChangedAfterScan,
-    ::testing::Values(ChangeAfterScan{"unchanged", 257, {}, false, BODIES_OK},
-                      ChangeAfterScan{"a stray byte, which the scan too passes over", 257, {0x00}, false, BODIES_OK},
-                      ChangeAfterScan{"grown by a record", 257, {0x06, 0x03, 0xF6}, false, BODIES_CHANGED},
-                      ChangeAfterScan{"last record cut off", 48, {}, false, BODIES_CHANGED},
-                      ChangeAfterScan{"one byte short", 256, {}, false, BODIES_CHANGED},
-                      ChangeAfterScan{"emptied", 0, {}, false, BODIES_CHANGED},
-                      ChangeAfterScan{"now a folder", 0, {}, true, BODIES_CHANGED}));
+    ::testing::Values(
+        ChangeAfterScan{"unchanged", 257, {}, ChangeAfterScan::REWRITTEN, BODIES_OK},
+        ChangeAfterScan{"a stray byte, which the scan too passes over", 257, {0x00}, ChangeAfterScan::REWRITTEN,
+                        BODIES_OK},
+        ChangeAfterScan{"two stray bytes", 257, {0x00, 0x00}, ChangeAfterScan::REWRITTEN, BODIES_CHANGED},
+        ChangeAfterScan{"grown by a record", 257, {0x06, 0x03, 0xF6}, ChangeAfterScan::REWRITTEN, BODIES_CHANGED},
+        ChangeAfterScan{"last record cut off", 48, {}, ChangeAfterScan::REWRITTEN, BODIES_CHANGED},
+        ChangeAfterScan{"one byte short", 256, {}, ChangeAfterScan::REWRITTEN, BODIES_CHANGED},
+        ChangeAfterScan{"emptied", 0, {}, ChangeAfterScan::REWRITTEN, BODIES_CHANGED},
+        ChangeAfterScan{"now a folder", 0, {}, ChangeAfterScan::NOW_A_FOLDER, BODIES_CHANGED},
+        ChangeAfterScan{"gone", 0, {}, ChangeAfterScan::REMOVED, BODIES_CANNOT_OPEN}));
 
 TEST_F(Writer, AppendCopiesMultiplesOfTheBufferWhole)
 {
-    FILE* temporary = tmpfile();
+    FILE* temporary = open_temporary_file();
     ASSERT_NE(temporary, nullptr);
     for (int i = 0; i < 65536; ++i) fputc(i * 7 & 0xFF, temporary);
     fputc('x', file);
@@ -375,13 +337,13 @@ TEST_F(Writer, FailedWritesAreReported)
     FILE* full = fopen("/dev/full", "wb");
     if (full == nullptr) GTEST_SKIP() << "no /dev/full";
     setvbuf(full, nullptr, _IONBF, 0);
-    set_symbols({3});
+    set_names(SYMBOLS, {3});
     EXPECT_EQ(write_symbol_directory(full), DIRECTORY_WRITE_FAILED);
-    set_modules({3});
+    set_names(MODULES, {3});
     EXPECT_EQ(write_module_directory(256, 256, full), DIRECTORY_WRITE_FAILED);
     EXPECT_EQ(write_module_directory(256, 0, full), 256) << "the measuring pass writes nothing";
     EXPECT_EQ(write_library_header(256, full), LIBRARY_WRITE_FAILED);
-    FILE* temporary = tmpfile();
+    FILE* temporary = open_temporary_file();
     fputc('x', temporary);
     EXPECT_EQ(append_file(full, temporary), LIBRARY_WRITE_FAILED);
     fclose(temporary);

@@ -7,15 +7,18 @@
 #include "builder_tables.h"
 #include "object_bytes.h"
 #include "object_scan.h"
+#include "test_support.h"
 
 namespace {
 
-int32_t scan_bytes(int32_t index, Bytes bytes)
+// -1 when the bytes could not be put into a stream.
+int scan_bytes(int32_t index, const Bytes& bytes)
 {
-    bytes.push_back(0);  // fmemopen wants a non-empty buffer; the size excludes it
-    FILE* stream = fmemopen(bytes.data(), bytes.size() - 1, "rb");
+    FILE* stream = stream_over(bytes);
     EXPECT_NE(stream, nullptr);
-    const int32_t result = scan_object_stream(index, "x.obj", stream);
+    if (stream == nullptr)
+        return -1;
+    const ScanResult result = scan_object_stream(index, "x.obj", stream);
     fclose(stream);
     return result;
 }
@@ -28,8 +31,10 @@ protected:
 struct RefusalCase {
     const char* what;
     Bytes file;
-    int32_t expected;
+    ScanResult expected;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.what; }
 
 Bytes header_cut_to(const std::string& name, size_t body_size)
 {
@@ -170,8 +175,10 @@ struct PoolCase {
     bool module_name;  // else a symbol name
     int32_t room;      // pool bytes left before the name of 10 bytes is taken
     int32_t symbols_before;
-    int32_t expected;
+    ScanResult expected;
 };
+
+void PrintTo(const PoolCase& c, std::ostream* os) { *os << c.what; }
 
 class PoolBound : public ObjectScan, public ::testing::WithParamInterface<PoolCase> {};
 
@@ -207,10 +214,13 @@ TEST_F(ObjectScan, ModuleNameFillsPoolToItsLastByte)
 
 TEST_F(ObjectScan, FileThatDoesNotOpen)
 {
-    EXPECT_EQ(scan_object(0, "/nonexistent/dir/x.obj"), SCAN_CANNOT_OPEN);
+    const PrivateFolder folder;
+    const std::string missing = folder.file("missing/x.obj");
+    EXPECT_EQ(scan_object(0, missing.c_str()), SCAN_CANNOT_OPEN);
     EXPECT_EQ(module_table[0].path, nullptr);
     // A folder opens with fopen, but is no file to read.
-    EXPECT_EQ(scan_object(0, "/"), SCAN_CANNOT_OPEN);
+    const std::string folder_name = folder.path().string();
+    EXPECT_EQ(scan_object(0, folder_name.c_str()), SCAN_CANNOT_OPEN);
     EXPECT_EQ(module_table[0].path, nullptr);
 }
 

@@ -17,6 +17,8 @@ struct OrderCase {
     Order expected;
 };
 
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.what; }
+
 class NameOrder : public ::testing::TestWithParam<OrderCase> {
 protected:
     void SetUp() override { reset_builder_tables(); }

@@ -1,4 +1,4 @@
-// Runs the built orvex and reads the library back with a reader of its own:
+// Runs the built orvex and reads the library back with the tools' reader:
 // the header, both directories, the page numbers and every module body.
 #include <gtest/gtest.h>
 
@@ -7,34 +7,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
+#include "library_reader.h"
 #include "object_bytes.h"
+#include "object_file.h"
+#include "test_support.h"
 
 namespace {
 
-Bytes read_file(const std::string& path)
-{
-    Bytes bytes;
-    FILE* in = fopen(path.c_str(), "rb");
-    if (in == nullptr) return bytes;
-    for (int c; (c = fgetc(in)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
-    fclose(in);
-    return bytes;
-}
+Bytes read_file(const std::string& path) { return file_bytes(path); }
 
-void write_file(const std::string& path, const Bytes& bytes)
-{
-    FILE* out = fopen(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), out);
-    fclose(out);
-}
-
-int u16(const Bytes& b, size_t at) { return b.at(at) * 256 + b.at(at + 1); }
+void write_file(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(write_file_bytes(path, bytes)); }
 
 struct ModuleRow {
     int first_page;
@@ -46,29 +32,7 @@ struct SymbolRow {
     std::string name;
 };
 
-// Reads the records of one directory from the given page on; checks their
-// types, checksums and the zero fill; returns each record's body.
-std::vector<Bytes> directory_at(const Bytes& lib, size_t page, uint8_t type, size_t* end_page)
-{
-    std::vector<Bytes> bodies;
-    size_t at = page * 256;
-    for (;;) {
-        const uint8_t t = lib.at(at);
-        const size_t length = lib.at(at + 1);
-        unsigned sum = 0;
-        for (size_t i = 0; i < length; ++i) sum += lib.at(at + i);
-        EXPECT_EQ(sum & 0xFF, 0xFFu) << "record at " << at;
-        EXPECT_TRUE(t == type || t == (type | 0x80)) << "record type at " << at;
-        bodies.push_back(Bytes(lib.begin() + at + 2, lib.begin() + at + length - 1));
-        at += length;
-        if (t & 0x80) break;
-    }
-    for (; at % 256 != 0; ++at) EXPECT_EQ(lib.at(at), 0) << "fill at " << at;
-    *end_page = at / 256;
-    return bodies;
-}
-
-struct Library {
+struct LibraryView {
     int module_count = 0;
     int symbol_count = 0;
     std::vector<ModuleRow> modules;
@@ -76,42 +40,27 @@ struct Library {
     size_t bodies_page = 0;
 };
 
-Library read_library(const Bytes& lib)
+// The library through the tools' own reader, which must find no problem.
+LibraryView read_library_view(const std::string& path)
 {
-    Library out;
-    EXPECT_EQ(lib.size() % 256, 0u);
-    EXPECT_EQ(lib.at(0), 0xE0);
-    EXPECT_EQ(lib.at(1), 43);
-    unsigned sum = 0;
-    for (int i = 0; i < 43; ++i) sum += lib.at(i);
-    EXPECT_EQ(sum & 0xFF, 0xFFu) << "header checksum";
-    EXPECT_EQ(std::string(lib.begin() + 34, lib.begin() + 42), "ORVEX-01");
-    for (int i = 43; i < 256; ++i) EXPECT_EQ(lib.at(i), 0);
-    out.module_count = u16(lib, 27);
-    out.symbol_count = u16(lib, 29);
-    const size_t symbol_page = u16(lib, 31);
-
-    size_t end_page = 0;
-    for (const Bytes& body : directory_at(lib, 1, 0x62, &end_page)) {
-        for (size_t at = 0; at < body.size();) {
-            ModuleRow row{u16(body, at + 12), u16(body, at + 14), {}};
-            const size_t n = body.at(at + 16);
-            row.name.assign(body.begin() + at + 17, body.begin() + at + 17 + n);
-            out.modules.push_back(row);
-            at += 17 + n;
-        }
-    }
-    EXPECT_EQ(end_page, symbol_page) << "the symbol directory follows the module directory";
-    for (const Bytes& body : directory_at(lib, symbol_page, 0x64, &end_page)) {
-        for (size_t at = 0; at < body.size();) {
-            SymbolRow row{u16(body, at), {}};
-            const size_t n = body.at(at + 2);
-            row.name.assign(body.begin() + at + 3, body.begin() + at + 3 + n);
-            out.symbols.push_back(row);
-            at += 3 + n;
-        }
-    }
-    out.bodies_page = end_page;
+    LibraryView out;
+    FILE* stream = open_object_file(path.c_str());
+    EXPECT_NE(stream, nullptr) << path;
+    if (stream == nullptr) return out;
+    Library library;
+    EXPECT_TRUE(read_library(stream, library));
+    check_library_bodies(stream, library);
+    fclose(stream);
+    for (const LibraryProblem& problem : library.problems)
+        ADD_FAILURE() << "at " << problem.offset << ": " << describe_library_problem(library, problem);
+    out.module_count = library.header.module_count;
+    out.symbol_count = library.header.symbol_count;
+    for (size_t k = 0; k < library.modules.size(); ++k)
+        out.modules.push_back({library.modules[k].first_page, library.modules[k].page_count,
+                               library_module_name(library, k)});
+    for (size_t i = 0; i < library.symbols.size(); ++i)
+        out.symbols.push_back({library.symbols[i].module_number, library_symbol_name(library, i)});
+    out.bodies_page = static_cast<size_t>(library.bodies_page);
     return out;
 }
 
@@ -133,7 +82,7 @@ void check_library(const std::string& library_path, const std::vector<InputModul
 {
     const Bytes lib = read_file(library_path);
     ASSERT_FALSE(lib.empty());
-    const Library view = read_library(lib);
+    const LibraryView view = read_library_view(library_path);
     ASSERT_EQ(view.module_count, static_cast<int>(inputs.size()));
     ASSERT_EQ(view.modules.size(), inputs.size());
     ASSERT_EQ(static_cast<int>(view.symbols.size()), view.symbol_count);
@@ -176,7 +125,7 @@ void check_library(const std::string& library_path, const std::vector<InputModul
 int run_orvex(const std::string& arguments)
 {
     const std::string command = std::string(ORVEX_PATH) + " " + arguments + " 2>/dev/null";
-    return std::system(command.c_str());
+    return exit_status_of(std::system(command.c_str()));
 }
 
 TEST(OrvexLibrary, OfTheSamples)
@@ -188,12 +137,12 @@ TEST(OrvexLibrary, OfTheSamples)
         {samples + "/timer.obj", "TIMER0", {"timer_start", "timer_stop"}},
         {samples + "/crc.obj", "CRC16", {"crc16_update"}},
     };
-    const std::string library = ::testing::TempDir() + "orvex_samples.lib";
+    const PrivateFolder folder;
+    const std::string library = folder.file("samples.lib");
     std::string arguments = library;
     for (const InputModule& m : inputs) arguments += " " + m.path;
     ASSERT_EQ(run_orvex(arguments), 0);
     check_library(library, inputs);
-    remove(library.c_str());
 }
 
 // Enough modules and symbols for directories of several records and pages,
@@ -202,11 +151,12 @@ TEST(OrvexLibrary, OfManyGeneratedModules)
 {
     std::vector<InputModule> inputs;
     std::string arguments;
-    const std::string library = ::testing::TempDir() + "orvex_many.lib";
+    const PrivateFolder folder;
+    const std::string library = folder.file("many.lib");
     arguments = library;
     for (int i = 0; i < 60; ++i) {
         InputModule m;
-        m.path = ::testing::TempDir() + "orvex_gen_" + std::to_string(i) + ".obj";
+        m.path = folder.file("gen_" + std::to_string(i) + ".obj");
         m.name = "module_" + std::string(static_cast<size_t>(i % 7) * 3, 'x') + std::to_string(99 - i);
         for (int s = 0; s < 4; ++s) m.symbols.push_back("sym_" + std::to_string((i * 37 + s * 11) % 97) + "_" + std::to_string(i));
         Bytes file = object_module(m.name, m.symbols);
@@ -222,10 +172,8 @@ TEST(OrvexLibrary, OfManyGeneratedModules)
     }
     ASSERT_EQ(run_orvex(arguments), 0);
     check_library(library, inputs);
-    const Library view = read_library(read_file(library));
+    const LibraryView view = read_library_view(library);
     EXPECT_GT(view.bodies_page, 4u) << "directories of several pages";
-    for (const InputModule& m : inputs) remove(m.path.c_str());
-    remove(library.c_str());
 }
 
 // Failed writes: the run says which file failed and removes a partial
@@ -234,11 +182,7 @@ class OrvexWriteFailure : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // One folder per test: ctest runs them in parallel processes.
-        folder = ::testing::TempDir() + "orvex_write_failure_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = private_folder.path().string() + "/";
         // 700 and 1300 bytes: 3 and 6 pages of bodies.
         Bytes small = object_module("small", {"s1"});
         small = small + record(0x06, Bytes(252, 1)) + record(0x06, Bytes(252, 2));
@@ -247,7 +191,6 @@ protected:
         write_file(folder + "small.obj", small);
         write_file(folder + "large.obj", large);
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     // Runs orvex in the folder; with limit_kib, files may grow to that size
     // only (bash counts in KiB), and a write past it fails (the signal is
@@ -259,13 +202,14 @@ protected:
         if (limit_kib > 0) command += "trap '' XFSZ; ulimit -f " + std::to_string(limit_kib) + "; ";
         command += "exec " + std::string(ORVEX_PATH) + " " + arguments + " 2> stderr.txt";
         const int status = std::system(("bash -c \"" + command + "\"").c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return exit_status_of(status);
     }
     std::string stderr_text()
     {
         const Bytes bytes = read_file(folder + "stderr.txt");
         return std::string(bytes.begin(), bytes.end());
     }
+    const PrivateFolder private_folder;
     std::string folder;
 };
 
@@ -279,13 +223,19 @@ TEST_F(OrvexWriteFailure, DeviceIsNeverRemoved)
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
-TEST_F(OrvexWriteFailure, PartialLibraryIsRemoved)
+TEST_F(OrvexWriteFailure, FailedRebuildLeavesTheOldLibrary)
 {
-    // The library would have 1 + 1 + 1 + 3 pages, 1536 bytes, past 1 KiB.
+    // The library would have 1 + 1 + 1 + 3 pages, 1536 bytes, past 1 KiB:
+    // the new file beside the old one cannot be written whole.
     write_file(folder + "lib.lib", text_bytes("an older library"));
     EXPECT_EQ(run("lib.lib small.obj", 1), 1);
     EXPECT_EQ(stderr_text(), banner + "can't write lib.lib\n");
-    EXPECT_FALSE(std::filesystem::exists(folder + "lib.lib"));
+    EXPECT_EQ(read_file(folder + "lib.lib"), text_bytes("an older library"));
+    // Nothing else is left in the folder: no new file beside the old one.
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"large.obj", "lib.lib", "small.obj", "stderr.txt"}));
     // Within the limit the same run succeeds.
     EXPECT_EQ(run("lib.lib small.obj", 2), 0);
     EXPECT_EQ(std::filesystem::file_size(folder + "lib.lib"), 1536u);

@@ -2,11 +2,11 @@
 // up to 8 object files (split_pieces), every record's checksum byte is made
 // right (the scan's refusals are fuzz_scan's business; here as many files
 // as possible should reach the writers), and when every scan accepts its file
-// the library is written through temporary files as the run does, then read
-// back here by a reader of its own: the header's counts and symbol
-// directory page, every directory record's framing, every module entry's
+// the library's parts are staged by the run's own staging phase and written
+// into a library file, then read back by the tools' library reader, which
+// must find no problem in its header and directories; every module entry's
 // first page and page count, every symbol's module, and every module body
-// equal to its object file.
+// must equal what the objects and the tables give.
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +19,8 @@
 
 #include "builder_tables.h"
 #include "fuzz_support.h"
+#include "library_reader.h"
+#include "library_staging.h"
 #include "library_writer.h"
 #include "object_scan.h"
 #include "ordering.h"
@@ -61,26 +63,7 @@ Bytes read_whole(const std::string& path)
     return bytes;
 }
 
-// The object file: the piece with the checksum byte of each of its whole
-// records set so that the record adds up to 0xFF.
-Bytes with_checksums_made_right(const InputPiece& piece)
-{
-    Bytes bytes(piece.bytes, piece.bytes + piece.size);
-    size_t at = 0;
-    while (bytes.size() - at >= 2 && bytes[at + 1] >= 2 && bytes[at + 1] <= bytes.size() - at) {
-        const size_t length = bytes[at + 1];
-        if (length >= 3) {
-            unsigned sum = 0;
-            for (size_t i = 0; i + 1 < length; ++i) sum += bytes[at + i];
-            bytes[at + length - 1] = uint8_t(0xFF - (sum & 0xFF));
-        }
-        at += length;
-    }
-    return bytes;
-}
-
 size_t pages_of(size_t size) { return (size + page - 1) / page; }
-int u16_at(const Bytes& b, size_t at) { return b.at(at) << 8 | b.at(at + 1); }
 
 // The bytes up to the end of the last whole record: an accepted file is
 // whole records and at most one stray byte.
@@ -92,46 +75,6 @@ size_t whole_records_size(const InputPiece& piece)
     FUZZ_CHECK(piece.size - at <= 1);
     return at;
 }
-
-// Byte order, unsigned, a beginning before the longer name.
-bool in_order(const std::string& a, const std::string& b)
-{
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return uint8_t(x) < uint8_t(y); }) ||
-           a == b;
-}
-
-// The records of one directory from `first_page` on, up to the one of
-// `last_type`, each checked for type, length and checksum; then zero bytes
-// to the end of the page. Returns the bodies; *end_page is the next area.
-std::vector<Bytes> read_directory(const Bytes& lib, size_t first_page, uint8_t type, uint8_t last_type,
-                                  size_t max_length, size_t* end_page)
-{
-    std::vector<Bytes> bodies;
-    size_t at = first_page * page;
-    for (;;) {
-        FUZZ_CHECK(at + 2 <= lib.size());
-        const uint8_t t = lib[at];
-        const size_t length = lib[at + 1];
-        FUZZ_CHECK(t == type || t == last_type);
-        FUZZ_CHECK(length >= 3 && length <= max_length && at + length <= lib.size());
-        unsigned sum = 0;
-        for (size_t i = 0; i < length; ++i) sum += lib[at + i];
-        FUZZ_CHECK((sum & 0xFF) == 0xFF);
-        bodies.emplace_back(lib.begin() + at + 2, lib.begin() + at + length - 1);
-        at += length;
-        if (t == last_type) break;
-    }
-    for (; at % page != 0; ++at) FUZZ_CHECK(lib.at(at) == 0);
-    *end_page = at / page;
-    return bodies;
-}
-
-struct ModuleRow {
-    int first_page;
-    int page_count;
-    std::string name;
-};
 
 // What the scans and the ordering left, taken before append_file reuses
 // the pool as its copy buffer.
@@ -156,69 +99,38 @@ ScannedTables snapshot_tables()
     return tables;
 }
 
-void check_library(const Bytes& lib, const std::vector<InputPiece>& objects, const ScannedTables& tables)
+void check_library(const std::string& library_path, const Bytes& lib, const std::vector<InputPiece>& objects,
+                   const ScannedTables& tables)
 {
-    static const char stamp[] = "020916113234";
     FUZZ_CHECK(lib.size() % page == 0 && lib.size() >= 4 * page);
-    // Header page.
-    FUZZ_CHECK(lib[0] == 0xE0 && lib[1] == 0x2B && lib[2] == 0x00);
-    unsigned sum = 0;
-    for (size_t i = 0; i < 43; ++i) sum += lib[i];
-    FUZZ_CHECK((sum & 0xFF) == 0xFF);
-    FUZZ_CHECK(memcmp(&lib[3], stamp, 12) == 0 && memcmp(&lib[15], stamp, 12) == 0);
-    FUZZ_CHECK(lib[33] == 8 && memcmp(&lib[34], "ORVEX-01", 8) == 0);
-    for (size_t i = 43; i < page; ++i) FUZZ_CHECK(lib[i] == 0);
-    FUZZ_CHECK(u16_at(lib, 27) == int(objects.size()));
-    FUZZ_CHECK(u16_at(lib, 29) == int(tables.symbols.size()));
+    // The header, both directories, counts, orders and pages, by the tools'
+    // reader; the bodies are compared with the objects below, since an
+    // object may end in a stray byte that the reader would report.
+    FILE* stream = fopen(library_path.c_str(), "rb");
+    FUZZ_CHECK(stream != nullptr);
+    Library library;
+    FUZZ_CHECK(read_library(stream, library));
+    fclose(stream);
+    FUZZ_CHECK(library.problem_count == 0);
+    FUZZ_CHECK(library.header.identifier_length == 8 && memcmp(&lib[34], "ORVEX-01", 8) == 0);
+    FUZZ_CHECK(memcmp(&lib[3], "020916113234", 12) == 0 && memcmp(&lib[15], "020916113234", 12) == 0);
+    FUZZ_CHECK(library.modules.size() == objects.size());
+    for (const LibraryModule& module : library.modules)
+        FUZZ_CHECK(memcmp(&lib[size_t(module.entry_offset)], "020916113234", 12) == 0);
 
-    // Module directory, from page 1 up to the symbol directory's page.
-    size_t symbol_page = 0;
-    std::vector<ModuleRow> modules;
-    for (const Bytes& body : read_directory(lib, 1, 0x62, 0xE2, 243, &symbol_page)) {
-        size_t at = 0;
-        while (at < body.size()) {
-            FUZZ_CHECK(at + 17 <= body.size());
-            FUZZ_CHECK(memcmp(&body[at], stamp, 12) == 0);
-            const size_t n = body[at + 16];
-            FUZZ_CHECK(at + 17 + n <= body.size());
-            modules.push_back({u16_at(body, at + 12), u16_at(body, at + 14),
-                               std::string(body.begin() + at + 17, body.begin() + at + 17 + n)});
-            at += 17 + n;
-        }
-    }
-    FUZZ_CHECK(int(symbol_page) == u16_at(lib, 31));
-    FUZZ_CHECK(modules.size() == objects.size());
-
-    // Symbol directory.
-    size_t body_page = 0;
     std::multiset<std::pair<int, std::string>> library_symbols;
-    std::string previous_symbol;
-    for (const Bytes& body : read_directory(lib, symbol_page, 0x64, 0xE4, 255, &body_page)) {
-        size_t at = 0;
-        while (at < body.size()) {
-            FUZZ_CHECK(at + 3 <= body.size());
-            const int module_number = u16_at(body, at);
-            const size_t n = body[at + 2];
-            FUZZ_CHECK(at + 3 + n <= body.size());
-            FUZZ_CHECK(module_number < int(objects.size()));
-            const std::string name(body.begin() + at + 3, body.begin() + at + 3 + n);
-            FUZZ_CHECK(in_order(previous_symbol, name));
-            previous_symbol = name;
-            library_symbols.insert({module_number, name});
-            at += 3 + n;
-        }
-    }
+    for (size_t i = 0; i < library.symbols.size(); ++i)
+        library_symbols.insert({library.symbols[i].module_number, library_symbol_name(library, i)});
     FUZZ_CHECK(library_symbols == tables.symbols);
 
     // Module bodies, one after the other in directory order; entry k is the
     // object file module_order[k].
-    size_t next_page = body_page;
-    for (size_t k = 0; k < modules.size(); ++k) {
+    size_t next_page = size_t(library.bodies_page);
+    for (size_t k = 0; k < library.modules.size(); ++k) {
         const int m = tables.module_order[k];
         const InputPiece& object = objects.at(m);
-        const ModuleRow& row = modules[k];
-        FUZZ_CHECK(row.name == tables.module_names[m]);
-        if (k > 0) FUZZ_CHECK(in_order(modules[k - 1].name, row.name));
+        const LibraryModule& row = library.modules[k];
+        FUZZ_CHECK(library_module_name(library, k) == tables.module_names[m]);
         FUZZ_CHECK(size_t(row.first_page) == next_page);
         FUZZ_CHECK(size_t(row.page_count) == pages_of(whole_records_size(object)));
         const size_t at = next_page * page;
@@ -240,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<Bytes> files;
     std::vector<InputPiece> objects;
     for (const InputPiece& piece : split_pieces(data, size, max_objects))
-        files.push_back(with_checksums_made_right(piece));
+        files.push_back(with_checksums_made_right(piece, KEEP_STRAY_BYTES));
     for (const Bytes& file : files) objects.push_back({file.data(), file.size()});
     for (size_t i = 0; i < objects.size(); ++i) {
         paths[i] = folder + "/" + char('a' + i) + ".obj";
@@ -251,36 +163,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     order_modules();
     order_symbols();
 
-    FILE* body_file = tmpfile();
-    FUZZ_CHECK(body_file != nullptr);
-    int32_t failed_module = -1, body_pages = 0;
-    FUZZ_CHECK(write_module_bodies(body_file, &failed_module, &body_pages) == BODIES_OK);
-    FILE* symbol_file = tmpfile();
-    FUZZ_CHECK(symbol_file != nullptr);
-    const int32_t symbol_size = write_symbol_directory(symbol_file);
-    FUZZ_CHECK(symbol_size > 0 && symbol_size % 256 == 0);
-    FILE* module_file = tmpfile();
-    FUZZ_CHECK(module_file != nullptr);
-    const int32_t module_size = write_module_directory(symbol_size, 0, module_file);
+    // The staging phase that the run uses, with its flushes and its page limit.
+    StagedParts parts{};
+    FUZZ_CHECK(stage_library_parts(parts) == STAGING_OK);
+    const int32_t module_size = parts.module_directory_size;
     FUZZ_CHECK(module_size > 0 && module_size % 256 == 0);
-    FUZZ_CHECK(ftell(module_file) == 0);
-    FUZZ_CHECK(write_module_directory(symbol_size, module_size, module_file) == module_size);
 
     const ScannedTables tables = snapshot_tables();
     const std::string library_path = folder + "/lib.lib";
     FILE* library = fopen(library_path.c_str(), "wb");
     FUZZ_CHECK(library != nullptr);
     FUZZ_CHECK(write_library_header(module_size, library) == LIBRARY_OK);
-    FUZZ_CHECK(append_file(library, module_file) == LIBRARY_OK);
-    FUZZ_CHECK(append_file(library, symbol_file) == LIBRARY_OK);
-    FUZZ_CHECK(append_file(library, body_file) == LIBRARY_OK);
+    FUZZ_CHECK(append_file(library, parts.module_directory_file) == LIBRARY_OK);
+    FUZZ_CHECK(append_file(library, parts.symbol_directory_file) == LIBRARY_OK);
+    FUZZ_CHECK(append_file(library, parts.body_file) == LIBRARY_OK);
     FUZZ_CHECK(fclose(library) == 0);
-    fclose(module_file);
-    fclose(symbol_file);
-    fclose(body_file);
+    // Each part was appended to its end, so its position is its size.
+    const size_t staged_size = page + size_t(module_size) + size_t(ftell(parts.symbol_directory_file)) +
+                               size_t(ftell(parts.body_file));
+    close_staged_parts(parts);
 
     const Bytes lib = read_whole(library_path);
-    FUZZ_CHECK(lib.size() == size_t(1 + module_size / 256 + symbol_size / 256 + body_pages) * page);
-    check_library(lib, objects, tables);
+    FUZZ_CHECK(lib.size() == staged_size);
+    check_library(library_path, lib, objects, tables);
     return 0;
 }

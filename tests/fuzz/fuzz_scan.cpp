@@ -16,8 +16,13 @@
 
 namespace {
 
-constexpr int module_name_max = 223;  // fits an empty module directory record
-constexpr int symbol_name_max = 244;  // a name inside its export record
+// The longest names that a record of 255 bytes can hold, whatever the
+// library's own limits: a module name after a length byte at offset 30
+// (the lowest P), a symbol name after a length byte at offset 9 (the first
+// entry of kind 0x00 or 0x20).
+constexpr int longest_module_name_in_a_record = 255 - 1 - 31;
+constexpr int longest_symbol_name_in_a_record = 255 - 1 - 10;
+static_assert(longest_module_name_in_a_record == 223 && longest_symbol_name_in_a_record == 244);
 
 // A name in the pool: from `from` on, zero-terminated before pool_fill.
 bool stored_in_pool(const char* name, int32_t from)
@@ -26,7 +31,7 @@ bool stored_in_pool(const char* name, int32_t from)
     return memchr(name, 0, string_pool + pool_fill - name) != nullptr;
 }
 
-void check_tables(int32_t index, int32_t result, int32_t pool_before, int32_t symbols_before,
+void check_tables(int32_t index, ScanResult result, int32_t pool_before, int32_t symbols_before,
                   const InputPiece& piece)
 {
     const ModuleEntry& module = module_table[index];
@@ -37,12 +42,12 @@ void check_tables(int32_t index, int32_t result, int32_t pool_before, int32_t sy
     FUZZ_CHECK(module.first_symbol + module.export_count == symbol_count);
     for (int32_t s = module.first_symbol; s < symbol_count; ++s) {
         FUZZ_CHECK(stored_in_pool(symbol_table[s].name, pool_before));
-        FUZZ_CHECK(strlen(symbol_table[s].name) <= size_t(symbol_name_max));
+        FUZZ_CHECK(strlen(symbol_table[s].name) <= size_t(longest_symbol_name_in_a_record));
     }
     if (module.name != nullptr) {
         FUZZ_CHECK(stored_in_pool(module.name, pool_before));
         const size_t length = strlen(module.name);
-        FUZZ_CHECK(length <= size_t(module_name_max));
+        FUZZ_CHECK(length <= size_t(longest_module_name_in_a_record));
         for (size_t i = 0; i < length; ++i) FUZZ_CHECK(is_printable(uint8_t(module.name[i])));
     }
     switch (result) {
@@ -60,8 +65,8 @@ void check_tables(int32_t index, int32_t result, int32_t pool_before, int32_t sy
     case SCAN_POOL_FULL:
     case SCAN_TOO_MANY_SYMBOLS:
         break;
-    default:
-        FUZZ_CHECK(!"unknown scan result");
+    case SCAN_CANNOT_OPEN:
+        FUZZ_CHECK(false && "a stream in memory always opens");
     }
     if (result == SCAN_TOO_MANY_SYMBOLS) FUZZ_CHECK(symbol_count == symbol_limit);
 }
@@ -89,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t symbols_before = symbol_count;
         FILE* in = open_bytes(pieces[i].bytes, pieces[i].size);
         FUZZ_CHECK(in != nullptr);
-        const int32_t result = scan_object_stream(int32_t(i), paths[i], in);
+        const ScanResult result = scan_object_stream(int32_t(i), paths[i], in);
         fclose(in);
         FUZZ_CHECK(module_table[i].path == paths[i]);
         check_tables(int32_t(i), result, pool_before, symbols_before, pieces[i]);

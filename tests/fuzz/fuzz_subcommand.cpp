@@ -1,7 +1,8 @@
 // The subcommand file reader over arbitrary text, checked against a model
 // of its rules written here: pieces of at most 255 characters up to a
 // newline, two fields of at most 31 characters and no third, the keyword
-// in any case, every name stored in the pool.
+// in any case, a keyword piece of other than two fields refused, every
+// name stored in the pool.
 //
 // Input: byte 0 fills that many times 128 bytes of the pool beforehand, so
 // that the pool's limit is in reach; the rest is the file's text.
@@ -55,14 +56,18 @@ Model model_of(const char* text, size_t size, int32_t pool_free)
         if (end < size && end - at < 255) ++end;  // the newline belongs to the piece
         const std::vector<std::string> fields = fields_of(std::string(text + at, end - at));
         at = end;
-        if (fields.size() != 2) continue;
+        if (fields.empty()) continue;
         std::string keyword = fields[0];
         for (char& c : keyword)
             if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
         const bool input = keyword == "input", output = keyword == "output";
         if (!input && !output) continue;
+        if (fields.size() != 2) {
+            model.count = SUBCOMMAND_REFUSED;
+            return model;
+        }
         if (input && model.inputs.size() == 256) {
-            ++model.count;
+            if (model.count <= 258) ++model.count;
             continue;
         }
         const int32_t needed = int32_t(fields[1].size()) + 1;
@@ -109,13 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const char*& entry : name_list) entry = "unset";
     FILE* in = open_bytes(data + 1, size - 1);
     FUZZ_CHECK(in != nullptr);
-    const int32_t count = read_subcommand_lines(in, name_list);
+    const int32_t count = read_subcommand_lines(in, "fuzz.txt", name_list);
     fclose(in);
 
     FUZZ_CHECK(pool_fill >= filler && pool_fill <= string_pool_size);
     FUZZ_CHECK(count == model.count);
     FUZZ_CHECK(strcmp(name_list[0], "unset") == 0);
-    if (count == 0) return 0;
+    if (count == 0 || count == SUBCOMMAND_REFUSED) return 0;
     FUZZ_CHECK(count >= 2);
     FUZZ_CHECK((name_list[1] != nullptr) == model.has_output);
     if (name_list[1] != nullptr) {

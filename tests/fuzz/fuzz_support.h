@@ -49,3 +49,25 @@ inline FILE* open_bytes(const uint8_t* bytes, size_t size)
     if (size == 0) return fopen("/dev/null", "rb");
     return fmemopen(const_cast<uint8_t*>(bytes), size, "rb");
 }
+
+// An object file from a piece: the checksum byte of each of its whole
+// records set so that the record adds up to 0xFF (the scan's refusals are
+// fuzz_scan's business; the builder's targets want files that reach the
+// writers). The bytes after the last whole record are kept or cut off.
+enum StrayBytes { KEEP_STRAY_BYTES, CUT_STRAY_BYTES };
+inline std::vector<uint8_t> with_checksums_made_right(const InputPiece& piece, StrayBytes stray)
+{
+    std::vector<uint8_t> bytes(piece.bytes, piece.bytes + piece.size);
+    size_t at = 0;
+    while (bytes.size() - at >= 2 && bytes[at + 1] >= 2 && bytes[at + 1] <= bytes.size() - at) {
+        const size_t length = bytes[at + 1];
+        if (length >= 3) {
+            unsigned sum = 0;
+            for (size_t i = 0; i + 1 < length; ++i) sum += bytes[at + i];
+            bytes[at + length - 1] = uint8_t(0xFF - (sum & 0xFF));
+        }
+        at += length;
+    }
+    if (stray == CUT_STRAY_BYTES) bytes.resize(at);
+    return bytes;
+}

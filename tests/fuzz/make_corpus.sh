@@ -3,9 +3,10 @@
 # end-to-end fixtures: one folder per target, each input named by the start
 # of its SHA-1, so that the same inputs always give the same folder.
 #
-#   make_corpus.sh                  builds mkobj in build/ if needed and
-#                                   rewrites tests/fuzz/corpus/
-#   make_corpus.sh MKOBJ [OUT_DIR]  with that mkobj, into OUT_DIR (default
+#   make_corpus.sh                  builds mkobj and orvex in build/ if
+#                                   needed and rewrites tests/fuzz/corpus/
+#   make_corpus.sh MKOBJ [OUT_DIR]  with that mkobj (and the orvex beside
+#                                   it), into OUT_DIR (default
 #                                   tests/fuzz/corpus)
 #
 # One block per target below; a new target adds its own block.
@@ -15,12 +16,13 @@ top=$(cd "$here/../.." && pwd)
 if [ $# -ge 1 ]; then
   mkobj=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 else
-  if [ ! -x "$top/build/bin/mkobj" ]; then
+  if [ ! -x "$top/build/bin/mkobj" ] || [ ! -x "$top/build/bin/orvex" ]; then
     cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$top/build" --target mkobj >/dev/null
+    cmake --build "$top/build" --target mkobj orvex >/dev/null
   fi
   mkobj=$top/build/bin/mkobj
 fi
+orvex=$(dirname "$mkobj")/orvex
 corpus=${2:-$here/corpus}
 mkdir -p "$corpus"
 corpus=$(cd "$corpus" && pwd)
@@ -70,3 +72,20 @@ for obj in "$work"/*.obj; do seed builder < "$obj"; done
 { framed "$s/uart.obj"; cat "$s/blink.obj"; } | seed builder
 { framed "$s/uart.obj"; framed "$s/blink.obj"; framed "$s/crc.obj"; cat "$s/timer.obj"; } | seed builder
 { framed "$s/timer.obj"; cat "$s/timer.obj"; } | seed builder
+
+# library: a mode byte, then a library (even) or framed object files that
+# the target builds into one (odd). The libraries come from the orvex built
+# beside mkobj: the samples' library, a one-module library, and the
+# samples' library with its header checksum and a module body damaged.
+start_target library
+lib="$work/library.lib"
+"$orvex" "$lib" "$s"/*.obj 2>/dev/null
+{ printf '\x00'; cat "$lib"; } | seed library
+{ printf '\x00'; head -c 1024 "$lib"; } | seed library
+{ printf '\x00'; head -c 42 "$lib"; printf '\x00'; tail -c +44 "$lib"; } | seed library
+{ printf '\x00'; head -c 800 "$lib"; printf '\xff'; tail -c +802 "$lib"; } | seed library
+"$orvex" "$lib" "$s/crc.obj" 2>/dev/null
+{ printf '\x00'; cat "$lib"; } | seed library
+{ printf '\x01'; framed "$s/uart.obj"; framed "$s/blink.obj"; framed "$s/crc.obj"; cat "$s/timer.obj"; } | seed library
+{ printf '\x01'; framed "$s/timer.obj"; cat "$s/timer.obj"; } | seed library
+{ printf '\x01'; cat "$s/blink.obj"; } | seed library

@@ -28,16 +28,6 @@ set_tests_properties(windows/wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
 set_tests_properties(windows/wine_server_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
 set(unit_test_fixtures wine_prefix)
 
-# Unit tests that still use POSIX calls of the C library (fmemopen,
-# open_memstream, mkdtemp, sys/wait.h) and so do not build with MinGW; the
-# others run under Wine.
-set(windows_posix_only_unit_tests
-  records_test.cpp
-  inspector_test.cpp
-  builder/object_scan_test.cpp
-  builder/orvex_library_test.cpp
- )
-
 # Cases that cannot exist on Windows, each with the reason, in
 # cases_not_on_windows.txt: they are registered and shown as disabled.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/cases_not_on_windows.txt not_on_windows_lines REGEX "^[a-z]")

@@ -1,0 +1,33 @@
+// The staging of a library's three variable parts (the module bodies, the
+// symbol directory and the module directory) in temporary files, before the
+// library file itself is touched. Prints nothing; returns a result code.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+enum StagingResult : int32_t {
+    STAGING_OK = 0,
+    STAGING_CANNOT_CREATE_TEMPORARY = 1,  // a temporary file cannot be made
+    STAGING_OBJECT_CANNOT_OPEN = 2,       // an object file does not open again for its body
+    STAGING_OBJECT_CHANGED = 3,           // an object file is not what the scan read
+    STAGING_TOO_LARGE = 4,                // past the pages that 16-bit page numbers address
+    STAGING_TEMPORARY_WRITE_FAILED = 5,   // a temporary file refused a write
+};
+
+struct StagedParts {
+    FILE* body_file;
+    FILE* symbol_directory_file;
+    FILE* module_directory_file;
+    int32_t module_directory_size;  // bytes, whole pages: the header needs it
+    int32_t refused_module;         // module_table index, for the object file refusals
+};
+
+// Needs the scans and the ordering done. On STAGING_OK every part is
+// written and flushed, to be appended from its start; on any other result
+// the files made so far are closed again.
+StagingResult stage_library_parts(StagedParts& parts);
+
+// Closes the three files, which removes them. Each has been read back whole
+// by then: a failed close loses nothing, so it is not reported.
+void close_staged_parts(StagedParts& parts);

@@ -1,0 +1,220 @@
+#include "library_view.h"
+
+#include <memory>
+#include <string>
+
+#include "block_lines.h"
+#include "library_layout.h"
+#include "library_reader.h"
+#include "object_file.h"
+#include "object_record.h"
+#include "platform.h"
+#include "record_dump.h"
+#include "record_views.h"
+#include "report_output.h"
+
+namespace {
+
+struct LibraryReport {
+    FILE* in;
+    FILE* out;
+    const char* file_name;
+    Library library;
+    size_t problems_shown;  // of library.problems
+    bool broken;
+};
+
+void print_block_line(LibraryReport& report, long long block_number, const ObjectRecord& record)
+{
+    char text[block_lines_max_size];
+    const char* end = put_block_lines(text, block_number, record);
+    fwrite(text, 1, size_t(end - text), report.out);
+}
+
+// The check sum line and the dump, as for a record of an object file, and
+// its view.
+void print_record(LibraryReport& report, long long block_number, const ObjectRecord& record)
+{
+    char text[block_lines_max_size + checksum_line_size + dump_max_size];
+    char* end = put_block_lines(text, block_number, record);
+    end = put_checksum_line(end, record_checksum_ok(record));
+    end = put_record_dump(end, record);
+    fwrite(text, 1, size_t(end - text), report.out);
+    print_record_view(record, report.out);
+}
+
+void print_diagnostic(LibraryReport& report, const LibraryProblem& problem)
+{
+    const std::string text = describe_library_problem(report.library, problem);
+    fprintf(report.out, "\n\nHmm... %s: %s (page %lld, offset %lld).\n", report.file_name, text.c_str(),
+            problem.offset / page_size, problem.offset % page_size);
+    report.broken = true;
+}
+
+// What the reader has found since the last call; a checksum that does not
+// hold is already shown as NG.
+void print_new_problems(LibraryReport& report)
+{
+    const std::vector<LibraryProblem>& problems = report.library.problems;
+    for (; report.problems_shown < problems.size(); ++report.problems_shown) {
+        const LibraryProblem& problem = problems[report.problems_shown];
+        if (problem.code != LIB_HEADER_CHECKSUM && problem.code != LIB_DIRECTORY_CHECKSUM)
+            print_diagnostic(report, problem);
+    }
+}
+
+// `count` bytes of a header field, each unprintable byte as '.'.
+std::string shown_bytes(const uint8_t* bytes, int count)
+{
+    return shown_name(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count)));
+}
+
+bool print_header(LibraryReport& report)
+{
+    fprintf(report.out, "\n\n== LIBRARY HEADER: page 0\n");
+    const bool decoded = read_library_header(report.in, report.library);
+    const LibraryHeader& header = report.library.header;
+    ObjectRecord record{};
+    if (header.length >= record_header_size) {
+        record.type = header.type;
+        record.length = header.length;
+        for (int i = 0; i < header.length; ++i)
+            record.bytes[i] = header.bytes[i];
+        print_record(report, 0, record);
+    }
+    if (decoded) {
+        fprintf(report.out, "\n\tTimestamp1       = %s\n",
+                           shown_bytes(header.bytes + header_stamp_offset, library_stamp_size).c_str());
+        fprintf(report.out, "\tTimestamp2       = %s\n",
+                           shown_bytes(header.bytes + header_second_stamp_offset, library_stamp_size).c_str());
+        fprintf(report.out, "\tModules          = %d\n", header.module_count);
+        fprintf(report.out, "\tSymbols          = %d\n", header.symbol_count);
+        fprintf(report.out, "\tSymbol dir page  = %d\n", header.symbol_directory_page);
+        fprintf(report.out, "\tTool identifier  = %s\n",
+                           shown_bytes(header.bytes + header_identifier_offset, header.identifier_length).c_str());
+    }
+    print_new_problems(report);
+    return decoded;
+}
+
+void print_entries(LibraryReport& report, LibraryArea area, size_t from)
+{
+    const Library& library = report.library;
+    if (area == AREA_MODULE_DIRECTORY) {
+        for (size_t k = from; k < library.modules.size(); ++k)
+            fprintf(report.out, "\tMODULE #%d\tpage %d\tpages %d\t%s\n", static_cast<int>(k),
+                               library.modules[k].first_page, library.modules[k].page_count,
+                               shown_name(library_module_name(library, k)).c_str());
+    } else {
+        for (size_t i = from; i < library.symbols.size(); ++i)
+            fprintf(report.out, "\tSYMBOL #%d\tmodule #%d\t%s\n", static_cast<int>(i),
+                               library.symbols[i].module_number, shown_name(library_symbol_name(library, i)).c_str());
+    }
+}
+
+// Returns the page after the directory, or -1 when it broke.
+int32_t print_directory(LibraryReport& report, LibraryArea area, int32_t first_page)
+{
+    fprintf(report.out, "\n\n== %s DIRECTORY: from page %d\n",
+                       area == AREA_MODULE_DIRECTORY ? "MODULE" : "SYMBOL", first_page);
+    Library& library = report.library;
+    DirectoryWalk walk = start_directory_walk(library, area, first_page);
+    ObjectRecord record;
+    long long record_offset = 0;
+    for (long long block_number = 0;; ++block_number) {
+        const size_t entries_before = area == AREA_MODULE_DIRECTORY ? library.modules.size() : library.symbols.size();
+        const DirectoryStep step = next_directory_record(report.in, library, walk, record, record_offset);
+        if (step == DIRECTORY_DONE)
+            break;
+        if (step == DIRECTORY_BROKEN) {
+            if (record.length >= record_header_size || record.type != 0)
+                print_block_line(report, block_number, record);
+            print_new_problems(report);
+            return -1;
+        }
+        print_record(report, block_number, record);
+        print_entries(report, area, entries_before);
+        print_new_problems(report);
+    }
+    const int32_t next_page = finish_directory_walk(report.in, library, walk);
+    print_new_problems(report);
+    return next_page;
+}
+
+void print_module(LibraryReport& report, size_t module)
+{
+    const LibraryModule& row = report.library.modules[module];
+    fprintf(report.out, "\n\n== MODULE #%d %s: page %d, page count %d\n", static_cast<int>(module),
+                       shown_name(library_module_name(report.library, module)).c_str(), row.first_page,
+                       row.page_count);
+    if (!module_pages_sound(report.library, module))
+        return;  // the structure check has said why
+    ModuleWalk walk = start_module_walk(report.library, module);
+    ObjectRecord record;
+    long long record_offset = 0;
+    long long block_number = 0;
+    ModuleStep step;
+    while ((step = next_module_record(report.in, walk, record, record_offset)) == MODULE_RECORD) {
+        print_record(report, block_number, record);
+        ++block_number;
+    }
+    const int32_t entry = static_cast<int32_t>(module);
+    if (step == MODULE_CUT_SHORT) {
+        // The header bytes of the record that does not fit, if it has any.
+        if (record.length != 0 || record.type != 0)
+            print_block_line(report, block_number, record);
+        print_diagnostic(report, {LIB_MODULE_RECORD_CUT_SHORT, record_offset, AREA_MODULE_DIRECTORY, entry, 0, 0, {}});
+        return;
+    }
+    const long long stray = first_nonzero_byte(report.in, walk.position, walk.end);
+    if (stray >= 0)
+        print_diagnostic(report, {LIB_MODULE_FILL, stray, AREA_MODULE_DIRECTORY, entry, 0, 0, {}});
+}
+
+}  // namespace
+
+int inspect_library(FILE* in, const char* file_name, FILE* out)
+{
+    // Large: it holds the directories (bounded by the reader).
+    auto report = std::make_unique<LibraryReport>();
+    report->in = in;
+    report->out = out;
+    report->file_name = file_name;
+    report->problems_shown = 0;
+    report->broken = false;
+    fprintf(out, "\nLIB file -> %s\n", file_name);
+    fprintf(out, "filesize  = %lld bytes\n", recorded_size(in));
+    Library& library = report->library;
+    start_library(in, library);
+    print_new_problems(*report);
+    if (print_header(*report)) {
+        const int32_t module_end = print_directory(*report, AREA_MODULE_DIRECTORY, 1);
+        const int32_t symbol_page = symbol_directory_page_after(library, module_end);
+        print_new_problems(*report);
+        const int32_t symbol_end = print_directory(*report, AREA_SYMBOL_DIRECTORY, symbol_page);
+        if (module_end >= 0 && symbol_end >= 0) {
+            library.directories_read = true;
+            library.bodies_page = symbol_end;
+            check_library_structure(library);
+            print_new_problems(*report);
+            for (size_t k = 0; k < library.modules.size(); ++k)
+                print_module(*report, k);
+        }
+    }
+    return finish_output(out, report->broken ? 1 : 0);
+}
+
+int run_sivrak_library(const char* file_name)
+{
+    fputs("Sivrak\n", stdout);
+    fflush(stdout);
+    fputs("object module file inspector\n", stderr);
+    FILE* in = open_object_file(file_name);
+    if (!in) {
+        fprintf(stderr, "can't open %s \n", file_name);
+        return 1;
+    }
+    const int status = inspect_library(in, file_name, stdout);
+    fclose(in);
+    return status;
+}

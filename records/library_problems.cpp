@@ -1,0 +1,98 @@
+// The words for each problem that the library reader finds, shared by
+// orvex --check and sivrak --library.
+#include <cstdio>
+
+#include "library_reader.h"
+#include "record_layout.h"
+
+namespace {
+
+const char* area_name(LibraryArea area)
+{
+    return area == AREA_MODULE_DIRECTORY ? "module directory" : "symbol directory";
+}
+
+std::string formatted(const char* format, long long a = 0, long long b = 0)
+{
+    char text[160];
+    snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+std::string module_named(const Library& library, int32_t entry)
+{
+    if (entry < 0 || static_cast<size_t>(entry) >= library.modules.size())
+        return "module";
+    return "module #" + std::to_string(entry) + " " + shown_name(library_module_name(library, static_cast<size_t>(entry)));
+}
+
+}  // namespace
+
+std::string shown_name(const std::string& name)
+{
+    std::string shown = name;
+    for (char& c : shown)
+        if (!is_printable(static_cast<uint8_t>(c)))
+            c = '.';
+    return shown;
+}
+
+std::string describe_library_problem(const Library& library, const LibraryProblem& problem)
+{
+    const std::string area = area_name(problem.area);
+    const std::string module = module_named(library, problem.entry);
+    const std::string name = shown_name(problem.text);
+    switch (problem.code) {
+    case LIB_LENGTH_NOT_PAGES:
+        return formatted("file length %lld is not a whole number of 256-byte pages", problem.a);
+    case LIB_TOO_MANY_PAGES: return formatted("file has %lld pages, more than 65536", problem.a);
+    case LIB_HEADER_CUT_SHORT: return "header record cut short";
+    case LIB_HEADER_TYPE: return formatted("header record type is 0x%02llx, not 0xe0", problem.a);
+    case LIB_HEADER_TOO_SHORT: return formatted("header record length %lld is too short for its fields", problem.a);
+    case LIB_HEADER_LENGTH:
+        return formatted("header record length %lld does not match its tool identifier (%lld)", problem.a, problem.b);
+    case LIB_HEADER_CHECKSUM: return "header record checksum does not hold";
+    case LIB_HEADER_FILL: return "non-zero byte after the header record";
+    case LIB_DIRECTORY_CUT_SHORT: return area + " record cut short";
+    case LIB_DIRECTORY_TOO_LONG:
+        return area + formatted(" has no last record within %lld pages", library_directory_max_pages);
+    case LIB_DIRECTORY_NO_LAST_RECORD:
+        return area + formatted(" ends without its last record (type 0x%02llx)", problem.a);
+    case LIB_DIRECTORY_TYPE: return area + formatted(" record of type 0x%02llx", problem.a);
+    case LIB_DIRECTORY_CHECKSUM: return area + " record checksum does not hold";
+    case LIB_DIRECTORY_ENTRY_CUT_SHORT: return area + " entry runs past its record";
+    case LIB_DIRECTORY_FILL: return "non-zero byte after the " + area + "'s last record";
+    case LIB_MODULE_COUNT:
+        return formatted("header counts %lld modules, the module directory holds %lld", problem.a, problem.b);
+    case LIB_SYMBOL_COUNT:
+        return formatted("header counts %lld symbols, the symbol directory holds %lld", problem.a, problem.b);
+    case LIB_SYMBOL_DIRECTORY_PAGE:
+        return formatted("header puts the symbol directory on page %lld, it starts on page %lld", problem.a,
+                         problem.b);
+    case LIB_MODULE_ORDER: return module + " is out of name order";
+    case LIB_SYMBOL_ORDER:
+        return "symbol #" + std::to_string(problem.entry) + " " +
+               shown_name(library_symbol_name(library, static_cast<size_t>(problem.entry))) + " is out of name order";
+    case LIB_SYMBOL_MODULE_NUMBER:
+        return "symbol #" + std::to_string(problem.entry) + " " +
+               shown_name(library_symbol_name(library, static_cast<size_t>(problem.entry))) +
+               formatted(" has module number %lld, not below the module count %lld", problem.a, problem.b);
+    case LIB_MODULE_BEFORE_BODIES:
+        return module + formatted(" starts on page %lld, before the module bodies (page %lld)", problem.a, problem.b);
+    case LIB_MODULE_OVERLAP:
+        return module + formatted(" starts on page %lld, inside the module before it (free from page %lld)",
+                                  problem.a, problem.b);
+    case LIB_MODULE_OUTSIDE_FILE:
+        return module + formatted(" ends on page %lld, past the file's %lld pages", problem.a, problem.b);
+    case LIB_MODULE_RECORD_CUT_SHORT: return module + ": record cut short";
+    case LIB_MODULE_RECORD_CHECKSUM: return module + ": record checksum does not hold";
+    case LIB_MODULE_FILL: return module + ": non-zero byte after its last record";
+    case LIB_MODULE_NO_HEADER: return module + ": no module header record with a name";
+    case LIB_MODULE_NAME: return module + ": its module header names it " + name;
+    case LIB_MODULE_EXPORT_UNREADABLE: return module + ": export entry without a readable name";
+    case LIB_MODULE_EXPORT_NOT_LISTED: return module + ": exports " + name + ", not in the symbol directory";
+    case LIB_MODULE_LISTED_NOT_EXPORTED:
+        return module + ": the symbol directory lists " + name + " for it, but it does not export it";
+    }
+    return "problem";
+}

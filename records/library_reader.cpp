@@ -1,0 +1,503 @@
+#include "library_reader.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "library_layout.h"
+#include "platform.h"
+#include "record_layout.h"
+
+namespace {
+
+constexpr long long page_bytes = page_size;
+
+uint16_t u16_at(const uint8_t* bytes, int offset)
+{
+    return static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
+}
+
+void add_problem(Library& library, LibraryProblemCode code, long long offset, long long a = 0, long long b = 0,
+                 int32_t entry = -1, LibraryArea area = AREA_MODULE_DIRECTORY, std::string text = {})
+{
+    ++library.problem_count;
+    library.last_problem = {code, offset, area, entry, a, b, std::move(text)};
+    if (library.problems.size() < library_problem_limit)
+        library.problems.push_back(library.last_problem);
+}
+
+bool seek_to_offset(FILE* stream, long long offset)
+{
+    // Offsets the reader seeks to stay below twice the 16 MiB that page
+    // numbers address, so a long holds them on every system.
+    return fseek(stream, static_cast<long>(offset), SEEK_SET) == 0;
+}
+
+uint8_t last_type_of(LibraryArea area)
+{
+    return area == AREA_MODULE_DIRECTORY ? module_directory_last_record_type : symbol_directory_last_record_type;
+}
+uint8_t ordinary_type_of(LibraryArea area)
+{
+    return area == AREA_MODULE_DIRECTORY ? module_directory_record_type : symbol_directory_record_type;
+}
+
+std::string_view name_of(const Library& library, uint32_t at, uint8_t length)
+{
+    return std::string_view(library.names).substr(at, length);
+}
+
+// The entries of one directory record, appended in the order they stand.
+// False when an entry runs past the checksum byte; the entries before it
+// are kept.
+bool append_entries(Library& library, LibraryArea area, const ObjectRecord& record, long long record_offset)
+{
+    const int end = checksum_offset_of(record.length);
+    const int fixed = area == AREA_MODULE_DIRECTORY ? module_entry_fixed_size : symbol_entry_fixed_size;
+    const int length_at = area == AREA_MODULE_DIRECTORY ? module_entry_name_length_offset
+                                                        : symbol_entry_name_length_offset;
+    for (int at = directory_first_entry_offset; at < end;) {
+        if (at + fixed > end || at + fixed + record.bytes[at + length_at] > end) {
+            add_problem(library, LIB_DIRECTORY_ENTRY_CUT_SHORT, record_offset + at, 0, 0, -1, area);
+            return false;
+        }
+        const uint8_t name_length = record.bytes[at + length_at];
+        const uint32_t name_at = static_cast<uint32_t>(library.names.size());
+        library.names.append(reinterpret_cast<const char*>(record.bytes + at + fixed), name_length);
+        const uint32_t entry_offset = static_cast<uint32_t>(record_offset + at);
+        if (area == AREA_MODULE_DIRECTORY) {
+            library.modules.push_back({entry_offset, name_at,
+                                       u16_at(record.bytes, at + module_entry_first_page_offset),
+                                       u16_at(record.bytes, at + module_entry_page_count_offset), name_length});
+        } else {
+            library.symbols.push_back({entry_offset, name_at, u16_at(record.bytes, at), name_length});
+        }
+        at += fixed + name_length;
+    }
+    return true;
+}
+
+void check_file_length(Library& library)
+{
+    if (library.file_size % page_bytes != 0)
+        add_problem(library, LIB_LENGTH_NOT_PAGES, library.file_size - library.file_size % page_bytes,
+                    library.file_size);
+    const long long pages = (library.file_size + page_bytes - 1) / page_bytes;
+    if (pages > max_library_pages)
+        add_problem(library, LIB_TOO_MANY_PAGES, max_library_pages * page_bytes, pages);
+}
+
+void check_counts_and_orders(Library& library)
+{
+    const LibraryHeader& header = library.header;
+    if (header.module_count != static_cast<int32_t>(library.modules.size()))
+        add_problem(library, LIB_MODULE_COUNT, header_module_count_offset, header.module_count,
+                    static_cast<long long>(library.modules.size()));
+    if (header.symbol_count != static_cast<int32_t>(library.symbols.size()))
+        add_problem(library, LIB_SYMBOL_COUNT, header_symbol_count_offset, header.symbol_count,
+                    static_cast<long long>(library.symbols.size()));
+    for (size_t k = 1; k < library.modules.size(); ++k) {
+        const LibraryModule& before = library.modules[k - 1];
+        const LibraryModule& module = library.modules[k];
+        if (name_of(library, module.name_at, module.name_length) <
+            name_of(library, before.name_at, before.name_length))
+            add_problem(library, LIB_MODULE_ORDER, module.entry_offset, 0, 0, static_cast<int32_t>(k));
+    }
+    for (size_t i = 0; i < library.symbols.size(); ++i) {
+        const LibrarySymbol& symbol = library.symbols[i];
+        if (i > 0) {
+            const LibrarySymbol& before = library.symbols[i - 1];
+            if (name_of(library, symbol.name_at, symbol.name_length) <
+                name_of(library, before.name_at, before.name_length))
+                add_problem(library, LIB_SYMBOL_ORDER, symbol.entry_offset, 0, 0, static_cast<int32_t>(i));
+        }
+        if (symbol.module_number >= header.module_count)
+            add_problem(library, LIB_SYMBOL_MODULE_NUMBER, symbol.entry_offset, symbol.module_number,
+                        header.module_count, static_cast<int32_t>(i));
+    }
+}
+
+void check_module_pages(Library& library)
+{
+    const long long file_pages = library.file_size / page_bytes;
+    long long next_free = library.bodies_page;
+    library.module_sound.assign(library.modules.size(), false);
+    for (size_t k = 0; k < library.modules.size(); ++k) {
+        const LibraryModule& module = library.modules[k];
+        const int32_t entry = static_cast<int32_t>(k);
+        const long long at = module.entry_offset + module_entry_first_page_offset;
+        const bool in_order = module.first_page >= next_free;
+        if (!in_order)
+            add_problem(library, k == 0 ? LIB_MODULE_BEFORE_BODIES : LIB_MODULE_OVERLAP, at, module.first_page,
+                        next_free, entry);
+        const long long end_page = static_cast<long long>(module.first_page) + module.page_count;
+        const bool inside = end_page <= file_pages;
+        if (!inside)
+            add_problem(library, LIB_MODULE_OUTSIDE_FILE, at, end_page - 1, file_pages, entry);
+        library.module_sound[k] = in_order && inside;
+        if (in_order)
+            next_free = end_page;
+    }
+}
+
+// Reads one directory into the library; returns the page after it, or -1
+// when the walk broke.
+int32_t read_directory(FILE* stream, Library& library, LibraryArea area, int32_t first_page)
+{
+    DirectoryWalk walk = start_directory_walk(library, area, first_page);
+    ObjectRecord record;
+    long long record_offset = 0;
+    for (;;) {
+        const DirectoryStep step = next_directory_record(stream, library, walk, record, record_offset);
+        if (step == DIRECTORY_BROKEN)
+            return -1;
+        if (step == DIRECTORY_DONE)
+            return finish_directory_walk(stream, library, walk);
+    }
+}
+
+// The exports that the symbol directory lists for one module, name-sorted
+// with the number of times each is listed; the body's exports count them
+// down.
+struct ListedName {
+    std::string_view name;
+    long long remaining;
+};
+
+std::vector<ListedName> listed_names_of(const Library& library, const std::vector<uint32_t>& by_module,
+                                        size_t& cursor, int32_t module)
+{
+    std::vector<ListedName> listed;
+    while (cursor < by_module.size() && library.symbols[by_module[cursor]].module_number == module) {
+        const LibrarySymbol& symbol = library.symbols[by_module[cursor]];
+        const std::string_view name = name_of(library, symbol.name_at, symbol.name_length);
+        if (!listed.empty() && listed.back().name == name)
+            ++listed.back().remaining;
+        else
+            listed.push_back({name, 1});
+        ++cursor;
+    }
+    return listed;
+}
+
+// The name of a module header record by the layout of its variant, up to
+// the checksum byte; false when it has none there.
+bool module_header_name(const ObjectRecord& record, std::string& name)
+{
+    const int end = checksum_offset_of(record.length);
+    if (module_variant_offset >= end)
+        return false;
+    const std::optional<int> p = module_name_offset(record.bytes[module_variant_offset]);
+    if (!p || *p >= end || *p + 1 + record.bytes[*p] > end)
+        return false;
+    name.assign(reinterpret_cast<const char*>(record.bytes + *p + 1), record.bytes[*p]);
+    return true;
+}
+
+void count_down_exports(Library& library, const ObjectRecord& record, long long record_offset, int32_t module,
+                        std::vector<ListedName>& listed)
+{
+    const int end = checksum_offset_of(record.length);
+    for (int s = export_first_entry_offset; s < end;) {
+        std::optional<int> k;
+        if (s + export_entry_kind_offset < end)
+            k = export_name_offset(record.bytes[s + export_entry_kind_offset]);
+        if (!k || s + *k >= end || s + *k + 1 + record.bytes[s + *k] > end) {
+            add_problem(library, LIB_MODULE_EXPORT_UNREADABLE, record_offset + s, 0, 0, module);
+            return;
+        }
+        const int length = record.bytes[s + *k];
+        const char* text = reinterpret_cast<const char*>(record.bytes + s + *k + 1);
+        // The builder keeps a symbol's name up to its first zero byte.
+        const std::string_view name(text, std::find(text, text + length, '\0') - text);
+        const auto found = std::lower_bound(listed.begin(), listed.end(), name,
+                                            [](const ListedName& a, std::string_view b) { return a.name < b; });
+        if (found != listed.end() && found->name == name && found->remaining > 0)
+            --found->remaining;
+        else
+            add_problem(library, LIB_MODULE_EXPORT_NOT_LISTED, record_offset + s, 0, 0, module, AREA_MODULE_DIRECTORY,
+                        std::string(name));
+        s += *k + 1 + length;
+    }
+}
+
+void check_module_body(FILE* stream, Library& library, size_t module, std::vector<ListedName> listed)
+{
+    const int32_t entry = static_cast<int32_t>(module);
+    const LibraryModule& row = library.modules[module];
+    ModuleWalk walk = start_module_walk(library, module);
+    ObjectRecord record;
+    long long record_offset = 0;
+    bool has_name = false;
+    std::string header_name;
+    ModuleStep step;
+    while ((step = next_module_record(stream, walk, record, record_offset)) == MODULE_RECORD) {
+        if (!record_checksum_ok(record))
+            add_problem(library, LIB_MODULE_RECORD_CHECKSUM, record_offset, 0, 0, entry);
+        // As the builder does: the last module header record names the module.
+        if (is_module_header_record(record.type) && module_header_name(record, header_name))
+            has_name = true;
+        else if (is_export_record(record.type))
+            count_down_exports(library, record, record_offset, entry, listed);
+    }
+    if (step == MODULE_CUT_SHORT) {
+        add_problem(library, LIB_MODULE_RECORD_CUT_SHORT, record_offset, 0, 0, entry);
+    } else {
+        const long long stray = first_nonzero_byte(stream, walk.position, walk.end);
+        if (stray >= 0)
+            add_problem(library, LIB_MODULE_FILL, stray, 0, 0, entry);
+    }
+    const long long first_byte = static_cast<long long>(row.first_page) * page_bytes;
+    if (!has_name)
+        add_problem(library, LIB_MODULE_NO_HEADER, first_byte, 0, 0, entry);
+    else if (header_name != name_of(library, row.name_at, row.name_length))
+        add_problem(library, LIB_MODULE_NAME, first_byte, 0, 0, entry, AREA_MODULE_DIRECTORY, header_name);
+    for (const ListedName& name : listed)
+        for (long long i = 0; i < name.remaining; ++i)
+            add_problem(library, LIB_MODULE_LISTED_NOT_EXPORTED, first_byte, 0, 0, entry, AREA_MODULE_DIRECTORY,
+                        std::string(name.name));
+}
+
+}  // namespace
+
+bool read_library_header(FILE* stream, Library& library)
+{
+    LibraryHeader& header = library.header;
+    header = LibraryHeader{};
+    library.header_read = false;
+    ObjectRecord record;
+    if (!seek_to_offset(stream, 0) || read_record(stream, record) != RECORD_WHOLE) {
+        add_problem(library, LIB_HEADER_CUT_SHORT, 0);
+        return false;
+    }
+    header.type = record.type;
+    header.length = record.length;
+    std::copy(record.bytes, record.bytes + record.length, header.bytes);
+    header.checksum_ok = record_checksum_ok(record);
+    if (record.type != library_header_record_type) {
+        add_problem(library, LIB_HEADER_TYPE, record_type_offset, record.type);
+        return false;
+    }
+    if (record.length < library_header_min_length) {
+        add_problem(library, LIB_HEADER_TOO_SHORT, record_length_offset, record.length);
+        return false;
+    }
+    header.module_count = u16_at(record.bytes, header_module_count_offset);
+    header.symbol_count = u16_at(record.bytes, header_symbol_count_offset);
+    header.symbol_directory_page = u16_at(record.bytes, header_symbol_directory_page_offset);
+    const int identifier_length = record.bytes[header_identifier_length_offset];
+    header.identifier_length = std::min(identifier_length, checksum_offset_of(record.length) - header_identifier_offset);
+    if (record.length != library_header_min_length + identifier_length)
+        add_problem(library, LIB_HEADER_LENGTH, record_length_offset, record.length,
+                    library_header_min_length + identifier_length);
+    if (!header.checksum_ok)
+        add_problem(library, LIB_HEADER_CHECKSUM, checksum_offset_of(record.length));
+    const long long stray = first_nonzero_byte(stream, record.length, page_bytes);
+    if (stray >= 0)
+        add_problem(library, LIB_HEADER_FILL, stray);
+    library.header_read = true;
+    return true;
+}
+
+DirectoryWalk start_directory_walk(const Library& library, LibraryArea area, int32_t first_page)
+{
+    const long long start = static_cast<long long>(first_page) * page_bytes;
+    const long long limit = std::min(library.file_size, start + library_directory_max_pages * page_bytes);
+    return {area, start, limit, false};
+}
+
+DirectoryStep next_directory_record(FILE* stream, Library& library, DirectoryWalk& walk, ObjectRecord& record,
+                                    long long& record_offset)
+{
+    record.type = 0;
+    record.length = 0;
+    record_offset = walk.position;
+    if (walk.ended)
+        return DIRECTORY_DONE;
+    if (walk.limit - walk.position < record_header_size) {
+        const bool at_file_end = walk.limit == library.file_size;
+        add_problem(library, at_file_end ? LIB_DIRECTORY_CUT_SHORT : LIB_DIRECTORY_TOO_LONG, walk.position, 0, 0,
+                    -1, walk.area);
+        return DIRECTORY_BROKEN;
+    }
+    const RecordReadResult read = seek_to_offset(stream, walk.position) ? read_record(stream, record) : RECORD_END;
+    // Two zero bytes: the fill, where a record of the last type should have been.
+    if (read == RECORD_CUT_SHORT && record.type == 0 && record.length == 0) {
+        add_problem(library, LIB_DIRECTORY_NO_LAST_RECORD, walk.position, last_type_of(walk.area), 0, -1, walk.area);
+        return DIRECTORY_BROKEN;
+    }
+    if (read != RECORD_WHOLE || walk.position + record.length > walk.limit) {
+        const bool past_limit = read == RECORD_WHOLE && walk.limit < library.file_size;
+        add_problem(library, past_limit ? LIB_DIRECTORY_TOO_LONG : LIB_DIRECTORY_CUT_SHORT, walk.position, 0, 0, -1,
+                    walk.area);
+        return DIRECTORY_BROKEN;
+    }
+    if (record.type != ordinary_type_of(walk.area) && record.type != last_type_of(walk.area)) {
+        add_problem(library, LIB_DIRECTORY_TYPE, walk.position, record.type, 0, -1, walk.area);
+        return DIRECTORY_BROKEN;
+    }
+    if (!record_checksum_ok(record))
+        add_problem(library, LIB_DIRECTORY_CHECKSUM, walk.position + checksum_offset_of(record.length), 0, 0, -1,
+                    walk.area);
+    append_entries(library, walk.area, record, walk.position);
+    walk.position += record.length;
+    walk.ended = record.type == last_type_of(walk.area);
+    return DIRECTORY_RECORD;
+}
+
+int32_t finish_directory_walk(FILE* stream, Library& library, const DirectoryWalk& walk)
+{
+    const long long page_end = (walk.position + page_bytes - 1) / page_bytes * page_bytes;
+    const long long stray = first_nonzero_byte(stream, walk.position, page_end);
+    if (stray >= 0)
+        add_problem(library, LIB_DIRECTORY_FILL, stray, 0, 0, -1, walk.area);
+    return static_cast<int32_t>(page_end / page_bytes);
+}
+
+long long first_nonzero_byte(FILE* stream, long long from, long long to)
+{
+    if (from >= to || !seek_to_offset(stream, from))
+        return -1;
+    uint8_t chunk[page_size];
+    for (long long at = from; at < to;) {
+        const size_t wanted = static_cast<size_t>(std::min<long long>(to - at, page_size));
+        const size_t got = fread(chunk, 1, wanted, stream);
+        for (size_t i = 0; i < got; ++i)
+            if (chunk[i] != 0)
+                return at + static_cast<long long>(i);
+        if (got < wanted)
+            return -1;
+        at += static_cast<long long>(got);
+    }
+    return -1;
+}
+
+void start_library(FILE* stream, Library& library)
+{
+    library.file_size = recorded_size(stream);
+    library.header_read = false;
+    library.directories_read = false;
+    library.symbol_directory_page = 0;
+    library.bodies_page = 0;
+    library.modules.clear();
+    library.symbols.clear();
+    library.module_sound.clear();
+    library.names.clear();
+    library.problems.clear();
+    library.problem_count = 0;
+    check_file_length(library);
+}
+
+bool read_library(FILE* stream, Library& library)
+{
+    start_library(stream, library);
+    if (!read_library_header(stream, library))
+        return false;
+
+    const int32_t module_directory_end = read_directory(stream, library, AREA_MODULE_DIRECTORY, 1);
+    const int32_t symbol_page = symbol_directory_page_after(library, module_directory_end);
+    const int32_t symbol_directory_end = read_directory(stream, library, AREA_SYMBOL_DIRECTORY, symbol_page);
+    library.directories_read = module_directory_end >= 0 && symbol_directory_end >= 0;
+    if (!library.directories_read)
+        return false;
+    library.bodies_page = symbol_directory_end;
+    check_library_structure(library);
+    return true;
+}
+
+int32_t symbol_directory_page_after(Library& library, int32_t module_directory_end)
+{
+    // The header's page is the one to try when the module directory gives none.
+    const int32_t symbol_page =
+        module_directory_end >= 0 ? module_directory_end : library.header.symbol_directory_page;
+    if (module_directory_end >= 0 && module_directory_end != library.header.symbol_directory_page)
+        add_problem(library, LIB_SYMBOL_DIRECTORY_PAGE, header_symbol_directory_page_offset,
+                    library.header.symbol_directory_page, module_directory_end);
+    library.symbol_directory_page = symbol_page;
+    return symbol_page;
+}
+
+void check_library_structure(Library& library)
+{
+    check_counts_and_orders(library);
+    check_module_pages(library);
+}
+
+void check_library_bodies(FILE* stream, Library& library)
+{
+    // Symbols by module number, then name, so that each module's listed
+    // exports are one run of this order.
+    std::vector<uint32_t> by_module;
+    for (size_t i = 0; i < library.symbols.size(); ++i)
+        by_module.push_back(static_cast<uint32_t>(i));
+    std::sort(by_module.begin(), by_module.end(), [&library](uint32_t a, uint32_t b) {
+        const LibrarySymbol& x = library.symbols[a];
+        const LibrarySymbol& y = library.symbols[b];
+        if (x.module_number != y.module_number)
+            return x.module_number < y.module_number;
+        return name_of(library, x.name_at, x.name_length) < name_of(library, y.name_at, y.name_length);
+    });
+    size_t cursor = 0;
+    for (size_t k = 0; k < library.modules.size(); ++k) {
+        std::vector<ListedName> listed = listed_names_of(library, by_module, cursor, static_cast<int32_t>(k));
+        if (module_pages_sound(library, k))
+            check_module_body(stream, library, k, std::move(listed));
+    }
+}
+
+bool module_pages_sound(const Library& library, size_t module)
+{
+    return module < library.module_sound.size() && library.module_sound[module];
+}
+
+ModuleWalk start_module_walk(const Library& library, size_t module)
+{
+    const LibraryModule& row = library.modules[module];
+    const long long start = static_cast<long long>(row.first_page) * page_bytes;
+    const long long end = std::min(library.file_size, start + static_cast<long long>(row.page_count) * page_bytes);
+    return {static_cast<int32_t>(module), start, std::max(start, end)};
+}
+
+ModuleStep next_module_record(FILE* stream, ModuleWalk& walk, ObjectRecord& record, long long& record_offset)
+{
+    record_offset = walk.position;
+    record.type = 0;
+    record.length = 0;
+    if (walk.end - walk.position < record_header_size)
+        return MODULE_END;
+    if (!seek_to_offset(stream, walk.position))
+        return MODULE_CUT_SHORT;
+    const RecordReadResult read = read_record(stream, record);
+    // Two zero bytes are no record: the fill after the module's last one.
+    if (read == RECORD_CUT_SHORT && record.type == 0 && record.length == 0)
+        return MODULE_END;
+    if (read != RECORD_WHOLE || walk.position + record.length > walk.end)
+        return MODULE_CUT_SHORT;
+    walk.position += record.length;
+    return MODULE_RECORD;
+}
+
+ModuleExtent measure_module(FILE* stream, const Library& library, size_t module)
+{
+    ModuleWalk walk = start_module_walk(library, module);
+    ObjectRecord record;
+    long long record_offset = 0;
+    ModuleStep step;
+    while ((step = next_module_record(stream, walk, record, record_offset)) == MODULE_RECORD) {
+    }
+    ModuleExtent extent{walk.position, step == MODULE_CUT_SHORT, 0};
+    for (long long at = walk.position; (at = first_nonzero_byte(stream, at, walk.end)) >= 0; ++at)
+        ++extent.stray_bytes;
+    return extent;
+}
+
+std::string library_module_name(const Library& library, size_t module)
+{
+    const LibraryModule& row = library.modules[module];
+    return std::string(name_of(library, row.name_at, row.name_length));
+}
+
+std::string library_symbol_name(const Library& library, size_t symbol)
+{
+    const LibrarySymbol& row = library.symbols[symbol];
+    return std::string(name_of(library, row.name_at, row.name_length));
+}

@@ -1,0 +1,211 @@
+// The one reader of library files, for both tools, the tests and the fuzz
+// targets. It works on any bytes: every read is bounded by what the file
+// holds and by the length of the record being read, every walk by the file's
+// pages, and what it keeps (the two directories' entries and names) by
+// library_directory_max_pages. Module bodies are walked record by record,
+// never held. Nothing here prints; problems are returned as values.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "object_record.h"
+
+// A directory longer than this is not followed further: 512 KiB each, more
+// than the 1999 longest symbols need, so that any file costs a few MiB.
+constexpr int32_t library_directory_max_pages = 2048;
+// Problems kept for the report; the rest are only counted.
+constexpr size_t library_problem_limit = 256;
+// The fixed part of the header record before the tool identifier's bytes.
+constexpr int library_header_min_length = 35;
+
+enum LibraryProblemCode {
+    LIB_LENGTH_NOT_PAGES,            // a: the file's length
+    LIB_TOO_MANY_PAGES,              // a: the file's pages
+    LIB_HEADER_CUT_SHORT,            // the file ends inside the header record
+    LIB_HEADER_TYPE,                 // a: the type byte
+    LIB_HEADER_TOO_SHORT,            // a: L, too short for the header's fields
+    LIB_HEADER_LENGTH,               // a: L, b: 35 + the identifier's length
+    LIB_HEADER_CHECKSUM,
+    LIB_HEADER_FILL,                 // a non-zero byte after the header record on page 0
+    LIB_DIRECTORY_CUT_SHORT,         // area; the record is cut short by the file's end or its length byte
+    LIB_DIRECTORY_TOO_LONG,          // area; no last record within library_directory_max_pages
+    LIB_DIRECTORY_NO_LAST_RECORD,    // area; the zero fill begins before a record of the last type
+    LIB_DIRECTORY_TYPE,              // area; a: the type byte
+    LIB_DIRECTORY_CHECKSUM,          // area
+    LIB_DIRECTORY_ENTRY_CUT_SHORT,   // area; an entry runs past its record's checksum byte
+    LIB_DIRECTORY_FILL,              // area; a non-zero byte after the last record
+    LIB_MODULE_COUNT,                // a: the header's count, b: the entries
+    LIB_SYMBOL_COUNT,                // a: the header's count, b: the entries
+    LIB_SYMBOL_DIRECTORY_PAGE,       // a: the header's page, b: where the directory starts
+    LIB_MODULE_ORDER,                // module: out of name order after the one before
+    LIB_SYMBOL_ORDER,                // symbol: out of name order after the one before
+    LIB_SYMBOL_MODULE_NUMBER,        // symbol; a: its module number, b: the module count
+    LIB_MODULE_BEFORE_BODIES,        // module; a: its first page, b: the first page after the directories
+    LIB_MODULE_OVERLAP,              // module; a: its first page, b: the first page after the module before
+    LIB_MODULE_OUTSIDE_FILE,         // module; a: its last page, b: the file's pages
+    LIB_MODULE_RECORD_CUT_SHORT,     // module; a record runs past the module's pages or has L below 2
+    LIB_MODULE_RECORD_CHECKSUM,      // module
+    LIB_MODULE_FILL,                 // module; a non-zero byte after its last record
+    LIB_MODULE_NO_HEADER,            // module; no module header record with a readable name
+    LIB_MODULE_NAME,                 // module; text: the name in its module header record
+    LIB_MODULE_EXPORT_UNREADABLE,    // module; an export entry without a layout or past the checksum byte
+    LIB_MODULE_EXPORT_NOT_LISTED,    // module; text: a name it exports that the symbol directory lacks
+    LIB_MODULE_LISTED_NOT_EXPORTED,  // module; text: a name listed for it that it does not export
+};
+
+enum LibraryArea {
+    AREA_MODULE_DIRECTORY,
+    AREA_SYMBOL_DIRECTORY,
+};
+
+struct LibraryProblem {
+    LibraryProblemCode code;
+    long long offset;    // in the file: page offset / 256, offset % 256 in it
+    LibraryArea area;    // for the directory codes
+    int32_t entry;       // module or symbol entry concerned, or -1
+    long long a, b;      // see the codes
+    std::string text;    // a name, for the codes that give one
+};
+
+struct LibraryHeader {
+    uint8_t type;
+    uint8_t length;
+    bool checksum_ok;
+    uint8_t bytes[record_buffer_size];  // the whole record as read
+    int32_t module_count;
+    int32_t symbol_count;
+    int32_t symbol_directory_page;
+    int identifier_length;  // as much of it as lies before the checksum byte
+};
+
+// Directory entries, kept small: a directory of 2048 pages holds up to
+// 174762 symbol entries. Offsets in the file fit 32 bits, since a walk
+// never passes page 65535 + 2048.
+struct LibraryModule {
+    uint32_t entry_offset;   // of the entry's first byte, in the file
+    uint32_t name_at;        // in Library::names
+    uint16_t first_page;
+    uint16_t page_count;
+    uint8_t name_length;
+};
+
+struct LibrarySymbol {
+    uint32_t entry_offset;
+    uint32_t name_at;
+    uint16_t module_number;
+    uint8_t name_length;
+};
+
+struct Library {
+    long long file_size;
+    bool header_read;        // the header record is whole, of type 0xE0, with all its fields
+    bool directories_read;   // both directories walked to their last records
+    LibraryHeader header;
+    int32_t symbol_directory_page;  // where the symbol directory was read
+    int32_t bodies_page;            // the first page after it
+    std::vector<LibraryModule> modules;
+    std::vector<LibrarySymbol> symbols;
+    std::vector<bool> module_sound;  // by module: see module_pages_sound
+    std::string names;       // every directory name, back to back
+    std::vector<LibraryProblem> problems;
+    long long problem_count;  // problems.size() and those past the limit
+    LibraryProblem last_problem;  // the latest found, kept even past the limit
+};
+
+// Reads the header and both directories and tests everything but the module
+// bodies: the file's length, the header record, every directory record,
+// the counts, the symbol directory's page, the name orders, the module
+// numbers and where each module's pages lie. True when the header and both
+// directories could be read to their ends (a library that can be listed).
+bool read_library(FILE* stream, Library& library);
+
+// A library with nothing read yet, for the steps below.
+void start_library(FILE* stream, Library& library);
+
+// Walks every module body whose pages lie inside the file and adds its
+// problems. Call after read_library.
+void check_library_bodies(FILE* stream, Library& library);
+
+std::string library_module_name(const Library& library, size_t module);
+// A name as the reports show it: every unprintable byte as '.'.
+std::string shown_name(const std::string& name);
+std::string library_symbol_name(const Library& library, size_t symbol);
+
+// The problem in words, without its place: "module directory record checksum
+// does not hold". The same words for every tool.
+std::string describe_library_problem(const Library& library, const LibraryProblem& problem);
+
+// Steps of the reader for a report that shows the library as it walks it.
+
+// After both directories (bodies_page set): the counts, the name orders,
+// the module numbers and where each module's pages lie.
+void check_library_structure(Library& library);
+
+// The header record at offset 0; false (and a problem) when it cannot be
+// decoded. Sets library.header and library.header_read.
+bool read_library_header(FILE* stream, Library& library);
+
+// The page to read the symbol directory from, after the module directory
+// ended at `module_directory_end` (-1: it broke); a problem when the
+// header names another page.
+int32_t symbol_directory_page_after(Library& library, int32_t module_directory_end);
+
+struct DirectoryWalk {
+    LibraryArea area;
+    long long position;  // of the next record
+    long long limit;     // the walk stops here: the file's end or the page limit
+    bool ended;          // the last record has been read
+};
+DirectoryWalk start_directory_walk(const Library& library, LibraryArea area, int32_t first_page);
+
+enum DirectoryStep {
+    DIRECTORY_RECORD,  // a record of the area's types; record_offset is where it starts
+    DIRECTORY_DONE,    // the last record was read before
+    DIRECTORY_BROKEN,  // a problem was added; the walk cannot go on
+};
+// Reads the next record and adds its entries (library.modules or .symbols)
+// and its problems. For DIRECTORY_BROKEN the record holds the header bytes
+// that were read, if any (record.length 0 when none).
+DirectoryStep next_directory_record(FILE* stream, Library& library, DirectoryWalk& walk, ObjectRecord& record,
+                                    long long& record_offset);
+// After the last record: tests the zero fill up to the page's end and
+// returns the next page.
+int32_t finish_directory_walk(FILE* stream, Library& library, const DirectoryWalk& walk);
+
+struct ModuleWalk {
+    int32_t module;
+    long long position;  // of the next record
+    long long end;       // the end of the module's pages
+};
+ModuleWalk start_module_walk(const Library& library, size_t module);
+
+enum ModuleStep {
+    MODULE_RECORD,      // a whole record inside the module's pages
+    MODULE_END,         // no more records: the rest of the pages is fill
+    MODULE_CUT_SHORT,   // a record with L below 2, or past the module's pages
+};
+// Reads the module's next record. Never reads past the module's pages by
+// more than the record's own length, nor past the file.
+ModuleStep next_module_record(FILE* stream, ModuleWalk& walk, ObjectRecord& record, long long& record_offset);
+
+// The offset of the first non-zero byte from `from` up to `to` (within the
+// file), or -1 when they are all zero.
+long long first_nonzero_byte(FILE* stream, long long from, long long to);
+
+// True when the module's pages lie inside the file, after the directories
+// and after those of every module before it. Only such modules are walked:
+// their pages never overlap, so the walks together read the file at most
+// once, however many entries name the same pages.
+bool module_pages_sound(const Library& library, size_t module);
+
+// The module's bytes up to the end of its last whole record, and whether
+// its records end cleanly (only zero bytes after them on its pages).
+struct ModuleExtent {
+    long long records_end;  // offset in the file
+    bool cut_short;
+    long long stray_bytes;  // non-zero bytes after the last record
+};
+ModuleExtent measure_module(FILE* stream, const Library& library, size_t module);

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Rebuilding a library in a folder on a nearly full file system: a small
+# tmpfs, mounted in a private mount namespace. When the new library does
+# not fit beside the old one (whether or not it would fit in its place), the run says "can't write", exits 1 and
+# leaves the old library byte for byte and nothing beside it. When no new
+# file can be made there at all (no inode left), the library is written in
+# place and the run succeeds. Where this machine cannot give such a
+# namespace (not root, no unshare, mounting refused), the test exits 77,
+# which CTest reports as skipped, never as passed.
+#
+#   full_library_folder.sh ORVEX MKOBJ
+set -u
+orvex=$1
+mkobj=$2
+skip() { echo "SKIPPED: $*"; exit 77; }
+if [ "${ORVEX_PRIVATE_MOUNTS:-}" != yes ]; then
+  [ "$(id -u)" -eq 0 ] || skip "needs root to mount a tmpfs in a private mount namespace"
+  command -v unshare >/dev/null 2>&1 || skip "no unshare on this machine"
+  unshare --mount --propagation private sh -c 'mount -t tmpfs -o size=4k tmpfs /mnt' 2>/dev/null ||
+    skip "unshare --mount with a tmpfs is not permitted here"
+  ORVEX_PRIVATE_MOUNTS=yes exec unshare --mount --propagation private bash "$0" "$@"
+fi
+
+source "$(dirname "$0")/objects.sh"
+work=$(mktemp -d)
+trap 'umount "$work/full" 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work" || exit 2
+failed=0
+complain() { echo "FAIL: $*"; failed=1; }
+banner='Orvex object module library builder'
+
+# Libraries of 1 + 1 + 1 + 100 pages (25.75 KiB) and of 1 + 1 + 1 + 200
+# pages (50.75 KiB): the new one fits into 48 KiB not even alone, into
+# 64 KiB alone but not beside the old one.
+make_object c.obj GAMMA CC 99
+make_object d.obj DELTA DD 99
+"$orvex" old.ref c.obj 2>/dev/null && "$orvex" new.ref c.obj d.obj 2>/dev/null || { echo "cannot build the references"; exit 2; }
+mkdir full
+
+# tmpfs options | expected exit status | what lib.lib must hold after the run | expected message
+cases=(
+  "size=48k|1|old.ref|can't write full/lib.lib"
+  "size=64k|1|old.ref|can't write full/lib.lib"
+  "size=64k,nr_inodes=2|0|new.ref|"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r options want_status want_bytes message <<<"$case"
+  mount -t tmpfs -o "$options" tmpfs full || { echo "cannot mount a tmpfs with $options"; exit 2; }
+  cp old.ref full/lib.lib
+  "$orvex" full/lib.lib c.obj d.obj 2> stderr.txt
+  status=$?
+  what="tmpfs $options"
+  [ "$status" -eq "$want_status" ] || complain "$what: exit status $status, expected $want_status"
+  expected_stderr=$banner
+  [ -n "$message" ] && expected_stderr+=$'\n'$message
+  [ "$(cat stderr.txt)" = "$expected_stderr" ] || complain "$what: standard error was: $(cat stderr.txt)"
+  cmp -s full/lib.lib "$want_bytes" || complain "$what: lib.lib is not $want_bytes"
+  [ "$(ls -A full)" = lib.lib ] || complain "$what: the folder holds $(ls -A full | tr '\n' ' ')"
+  umount full
+done
+[ "$failed" -eq 0 ] && echo "every case: old library kept, or written in place when no file can be made beside it"
+exit $failed

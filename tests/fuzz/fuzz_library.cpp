@@ -1,0 +1,157 @@
+// The library reader, orvex --check and --list and sivrak --library over
+// any bytes, and over libraries that the builder writes from fuzzed objects.
+//
+// Input: one mode byte, then
+//   mode even: the bytes of a library file. The reader, the check, the list
+//     and the library view run to their ends (no crash, no read past the
+//     file, bounded time), the check's status agrees with the reader's
+//     problems, and the list works exactly when the reader could read the
+//     directories.
+//   mode odd: up to 8 object files (split_pieces), their checksums made
+//     right and cut to their whole records; when every scan accepts its file
+//     the library is written as the run writes it, and then --check must find
+//     it intact, the view must exit 0, and every module's records must end
+//     exactly where its object file does.
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "builder_tables.h"
+#include "fuzz_support.h"
+#include "library_modes.h"
+#include "library_reader.h"
+#include "library_staging.h"
+#include "library_view.h"
+#include "library_writer.h"
+#include "object_scan.h"
+#include "ordering.h"
+#include "platform.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr size_t max_objects = 8;
+
+FILE* sink()
+{
+    static FILE* stream = fopen("/dev/null", "w");
+    FUZZ_CHECK(stream != nullptr);
+    return stream;
+}
+
+// A real file, so that the reader sees the size that the file system records.
+FILE* file_of(const uint8_t* bytes, size_t size)
+{
+    FILE* stream = open_temporary_file();
+    FUZZ_CHECK(stream != nullptr);
+    FUZZ_CHECK(size == 0 || fwrite(bytes, 1, size, stream) == size);
+    FUZZ_CHECK(fflush(stream) == 0);
+    rewind(stream);
+    return stream;
+}
+
+void run_on_any_bytes(const uint8_t* data, size_t size)
+{
+    FILE* stream = file_of(data, size);
+    Library library;
+    const bool readable = read_library(stream, library);
+    if (readable)
+        check_library_bodies(stream, library);
+    FUZZ_CHECK(library.problems.size() <= library_problem_limit);
+    FUZZ_CHECK(static_cast<long long>(library.problems.size()) <= library.problem_count);
+    for (const LibraryProblem& problem : library.problems)
+        FUZZ_CHECK(!describe_library_problem(library, problem).empty());
+    FUZZ_CHECK(check_library(stream, "fuzz.lib", sink()) == (library.problem_count == 0 ? 0 : 1));
+    FUZZ_CHECK(list_library(stream, "fuzz.lib", sink(), sink()) == (readable ? 0 : 1));
+    const int view_status = inspect_library(stream, "fuzz.lib", sink());
+    // The view diagnoses a subset of what the check finds.
+    if (library.problem_count == 0)
+        FUZZ_CHECK(view_status == 0);
+    fclose(stream);
+}
+
+std::string work_folder()
+{
+    static std::string folder;
+    if (folder.empty()) {
+        std::random_device random;
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        for (;;) {
+            const std::filesystem::path candidate = base / ("fuzz_library_" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) {
+                folder = candidate.string();
+                break;
+            }
+        }
+        atexit([] { std::filesystem::remove_all(folder); });
+    }
+    return folder;
+}
+
+
+void write_whole(const std::string& path, const Bytes& bytes)
+{
+    FILE* out = fopen(path.c_str(), "wb");
+    FUZZ_CHECK(out != nullptr);
+    FUZZ_CHECK(bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
+    FUZZ_CHECK(fclose(out) == 0);
+}
+
+void run_on_built_library(const uint8_t* data, size_t size)
+{
+    reset_builder_tables();
+    static std::string paths[max_objects];
+    std::vector<Bytes> objects;
+    // Cut to whole records, so that every module can pass --check.
+    for (const InputPiece& piece : split_pieces(data, size, max_objects))
+        objects.push_back(with_checksums_made_right(piece, CUT_STRAY_BYTES));
+    for (size_t i = 0; i < objects.size(); ++i) {
+        paths[i] = work_folder() + "/" + char('a' + i) + ".obj";
+        write_whole(paths[i], objects[i]);
+        if (scan_object(int32_t(i), paths[i].c_str()) != SCAN_OK) return;
+    }
+    module_count = int32_t(objects.size());
+    order_modules();
+    order_symbols();
+    std::vector<int32_t> order(module_order, module_order + module_count);
+
+    // The run's own staging phase, with its page limit.
+    StagedParts parts{};
+    if (stage_library_parts(parts) != STAGING_OK) return;
+    FILE* library = open_temporary_file();
+    FUZZ_CHECK(library != nullptr);
+    const bool built = write_library_header(parts.module_directory_size, library) == LIBRARY_OK &&
+                       append_file(library, parts.module_directory_file) == LIBRARY_OK &&
+                       append_file(library, parts.symbol_directory_file) == LIBRARY_OK &&
+                       append_file(library, parts.body_file) == LIBRARY_OK && fflush(library) == 0;
+    close_staged_parts(parts);
+    if (built) {
+        Library read;
+        FUZZ_CHECK(read_library(library, read));
+        check_library_bodies(library, read);
+        FUZZ_CHECK(read.problem_count == 0);
+        FUZZ_CHECK(check_library(library, "built.lib", sink()) == 0);
+        FUZZ_CHECK(inspect_library(library, "built.lib", sink()) == 0);
+        FUZZ_CHECK(read.modules.size() == objects.size());
+        for (size_t k = 0; k < read.modules.size(); ++k) {
+            const ModuleExtent extent = measure_module(library, read, k);
+            const long long start = static_cast<long long>(read.modules[k].first_page) * 256;
+            FUZZ_CHECK(!extent.cut_short && extent.stray_bytes == 0);
+            FUZZ_CHECK(extent.records_end - start == static_cast<long long>(objects[size_t(order[k])].size()));
+        }
+    }
+    fclose(library);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) return 0;
+    if (data[0] % 2 == 0)
+        run_on_any_bytes(data + 1, size - 1);
+    else
+        run_on_built_library(data + 1, size - 1);
+    return 0;
+}
