@@ -91,6 +91,28 @@ TEST_F(Platform, WhatStandsAtAName)
     }
 }
 
+TEST_F(Platform, WhatALeadsToRegularFileFollows)
+{
+    const std::string file = name_of("file");
+    write(file, "x");
+#ifdef _WIN32
+    const std::string null_device = "NUL";
+#else
+    const std::string null_device = "/dev/null";
+#endif
+    const struct {
+        std::string name;
+        bool regular;
+    } cases[] = {
+        {file, true},
+        {name_of("absent"), false},
+        {folder.u8string(), false},
+        {null_device, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(leads_to_regular_file(c.name.c_str()), c.regular) << c.name;
+}
+
 TEST_F(Platform, LinkIsNotFollowed)
 {
     const std::string file = name_of("target");
@@ -101,6 +123,7 @@ TEST_F(Platform, LinkIsNotFollowed)
     if (error || !fs::is_symlink(fs::u8path(link)))
         GTEST_SKIP() << "no symbolic link can be made here";
     EXPECT_EQ(path_info(link.c_str()).kind, PATH_LINK);
+    EXPECT_TRUE(leads_to_regular_file(link.c_str()));
 }
 
 TEST_F(Platform, FolderOpensForReadingAndIsToldApart)
