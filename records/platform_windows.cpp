@@ -1,6 +1,7 @@
 // The platform layer on Windows. Names arrive as UTF-8 and every file call
 // takes them as wide characters, so a non-ASCII name means the same file
-// whatever code page the console or the system is set to.
+// whatever code page the console or the system is set to (bytes that are
+// not UTF-8 are read in the ANSI code page).
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -21,13 +22,21 @@
 
 namespace {
 
+// A name as the system's wide characters: UTF-8 when its bytes are UTF-8
+// (the command line's names always are); else, as from a subcommand file
+// saved by a Windows editor, the bytes of the ANSI code page.
 std::wstring wide_from_utf8(const char* text)
 {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    UINT code_page = CP_UTF8;
+    int length = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+    if (length <= 0) {
+        code_page = CP_ACP;
+        length = MultiByteToWideChar(code_page, 0, text, -1, nullptr, 0);
+    }
     if (length <= 0)
         return std::wstring();
     std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, &wide[0], length);
+    MultiByteToWideChar(code_page, 0, text, -1, &wide[0], length);
     wide.resize(static_cast<size_t>(length - 1));
     return wide;
 }
@@ -43,8 +52,8 @@ std::string utf8_from_wide(const wchar_t* text)
     return narrow;
 }
 
-// A name that cannot be converted (not UTF-8) must not turn into the empty
-// name, which some calls read as the current folder.
+// A name that cannot be converted must not turn into the empty name, which
+// some calls read as the current folder.
 bool convertible(const char* text, const std::wstring& wide)
 {
     return text[0] == '\0' || !wide.empty();

@@ -11,6 +11,10 @@
 
 #include "platform.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -61,6 +65,24 @@ TEST_F(Platform, NonAsciiNameIsTheRealName)
     EXPECT_TRUE(remove_file(name.c_str()));
     EXPECT_EQ(path_info(name.c_str()).kind, PATH_ABSENT);
     EXPECT_FALSE(remove_file(name.c_str()));
+}
+
+// A subcommand file saved by a Windows editor holds its names in the ANSI
+// code page; bytes that are not UTF-8 are read so there.
+TEST_F(Platform, NameInTheAnsiCodePageOnWindows)
+{
+#ifdef _WIN32
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "the ANSI code page here is " << GetACP() << ", not 1252";
+    const std::string name = name_of("caf\xE9.obj");  // café.obj in code page 1252
+    FILE* out = open_file(name.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(fclose(out), 0);
+    EXPECT_TRUE(fs::exists(fs::u8path(name_of("caf\xC3\xA9.obj"))));
+    EXPECT_TRUE(remove_file(name.c_str()));
+#else
+    GTEST_SKIP() << "names are bytes here";
+#endif
 }
 
 TEST_F(Platform, WhatStandsAtAName)

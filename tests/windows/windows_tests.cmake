@@ -1,6 +1,7 @@
-# Included by tests/CMakeLists.txt in a Windows build: its tests run under Wine on the Linux machine that built
-# it. Wine's prefix (its C: drive and registry) is private to this build
-# folder; nothing here needs a display or standard input.
+# Included by tests/CMakeLists.txt in a Windows build, whose tests run under
+# Wine on the Linux machine that built it. Wine's prefix (its C: drive and
+# registry) is private to the build folder; nothing here needs a display or
+# standard input.
 find_program(WINE_PROGRAM wine)
 if(NOT WINE_PROGRAM)
   message(FATAL_ERROR "The Windows build's tests run under Wine: install wine and wine64, or configure with -DBUILD_TESTING=OFF")
