@@ -40,7 +40,10 @@ int32_t count_one_more(int32_t count)
 int32_t read_subcommand_file(const char* file_name, const char* (&name_list)[name_list_size])
 {
     name_list[1] = nullptr;
-    FILE* file = open_file(file_name, "r");
+    // Binary, so that every system reads the same lines: the CR of a CR LF
+    // is white space to the fields, and a text stream on Windows would end
+    // the file at a Ctrl+Z byte.
+    FILE* file = open_file(file_name, "rb");
     // A folder opens, but reading it fails at once, which would pass for an
     // empty file.
     if (file != nullptr && is_directory_stream(file)) {

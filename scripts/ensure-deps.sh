@@ -1,35 +1,75 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need when this machine lacks it
-# (Debian packages; needs root, or says what to install).
+# Installs the Debian packages that this machine lacks for one purpose, and
+# says what it installs (needs root, or prints the command to run).
+#
+#   ensure-deps.sh build   compiler, CMake and make: enough to build and run
+#                          the tools (scripts/demo.sh)
+#   ensure-deps.sh test    those, and what the whole test suite uses
+#                          (scripts/test.sh): GoogleTest, groff and man-db,
+#                          lintian, clang with libFuzzer's runtime, MinGW-w64
+#                          and Wine for the Windows build
 set -eu
+purpose=${1:-build}
 missing=()
-command -v cmake >/dev/null 2>&1 || missing+=(cmake)
-command -v g++ >/dev/null 2>&1 || missing+=(g++)
-command -v make >/dev/null 2>&1 || missing+=(make)
-[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-# Man page and package tests: groff renders the pages, man -l shows them.
-command -v groff >/dev/null 2>&1 || missing+=(groff-base)
-command -v man >/dev/null 2>&1 || missing+=(man-db)
-# The fuzz build: clang, and libFuzzer's runtime, which is a package of its
-# own (for the default clang of the machine, 14 on Debian 12).
-if command -v clang++ >/dev/null 2>&1; then
-  clang_major=$(clang++ -dumpversion | cut -d. -f1)
-  [ -f "$(clang++ -print-resource-dir)/lib/linux/libclang_rt.fuzzer-$(uname -m).a" ] ||
-    missing+=("libclang-rt-$clang_major-dev")
-else
-  missing+=(clang libclang-rt-14-dev)
-fi
-for extra in "$@"; do
-  case "$extra" in
-    *) dpkg -s "$extra" >/dev/null 2>&1 || missing+=("$extra") ;;
+need() {  # need PACKAGE [COMMAND | FILE]: PACKAGE unless that is there
+  local package=$1 probe=${2:-}
+  case "$probe" in
+    /*) [ -e "$probe" ] && return ;;
+    '') dpkg -s "$package" >/dev/null 2>&1 && return ;;
+    *) command -v "$probe" >/dev/null 2>&1 && return ;;
   esac
-done
+  missing+=("$package")
+}
+
+need g++ g++
+need cmake cmake
+need make make
+case "$purpose" in
+  build) what="build tools" ;;
+  test)
+    what="test tools"
+    need libgtest-dev /usr/include/gtest/gtest.h
+    # Man page and package tests: groff renders the pages, man -l shows
+    # them, dpkg-shlibdeps finds the package's dependencies, lintian checks it.
+    need groff-base groff
+    need man-db man
+    need dpkg-dev dpkg-shlibdeps
+    need file file
+    need lintian lintian
+    # The fuzz build: clang, and libFuzzer's runtime, which is a package of
+    # its own (for the default clang of the machine, 14 on Debian 12).
+    if command -v clang++ >/dev/null 2>&1; then
+      clang_major=$(clang++ -dumpversion | cut -d. -f1)
+      need "libclang-rt-$clang_major-dev" "$(clang++ -print-resource-dir)/lib/linux/libclang_rt.fuzzer-$(uname -m).a"
+    else
+      missing+=(clang libclang-rt-14-dev)
+    fi
+    # The Windows build and its tests under Wine.
+    need g++-mingw-w64-x86-64-posix x86_64-w64-mingw32-g++-posix
+    need wine wine
+    need wine64 /usr/lib/wine/wine64
+    ;;
+  *) echo "usage: ensure-deps.sh build|test" >&2; exit 2 ;;
+esac
+
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -ne 0 ]; then
-  echo "missing packages: ${missing[*]}; install them with: sudo apt-get install -y ${missing[*]}" >&2
+  echo "missing packages: ${missing[*]}; install them with: sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
-echo "installing: ${missing[*]}" >&2
+echo "installing the $what: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq >/dev/null
-apt-get install -y -qq "${missing[@]}" >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! apt-get update -q >"$log" 2>&1; then
+  cat "$log" >&2; exit 1
+fi
+# apt's own lines on the download's size and a count when it is done, the
+# rest kept for a failure.
+set -o pipefail
+if ! apt-get install -y -q --no-install-recommends "${missing[@]}" 2>&1 | tee "$log" |
+    awk '/^Need to get|^After this operation/ { print "  " $0; fflush() }
+         /^Setting up/ { set_up++ }
+         END { print "  " set_up + 0 " packages set up" }' >&2; then
+  cat "$log" >&2; exit 1
+fi

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # cpack -G DEB builds the package with its name, version and maintainer;
-# unpacked into a scratch root, both tools run from there on the samples.
+# lintian finds no error and no warning in it; its pages and changelog are
+# compressed with gzip -9n, its copyright file holds the licence; unpacked
+# into a scratch root, both tools run from there on the samples.
 #
 #   deb_package.sh BUILD_DIR PROJECT_SOURCE_DIR
 set -u
@@ -36,12 +38,40 @@ description=$(dpkg-deb -f "$deb" Description)
 echo "$description" | grep -q 'orvex builds a library file' ||
   complain "Description has no long text: $description"
 
+echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
+
+# Debian's own checker: any error or warning fails (informational tags,
+# such as the hardening hints of a plain CMake build, do not).
+if command -v lintian >/dev/null 2>&1; then
+  lintian --fail-on error,warning "$deb" > "$work/lintian.out" 2> "$work/lintian.err"
+  status=$?
+  [ -s "$work/lintian.out" ] && cat "$work/lintian.out"
+  [ $status -eq 0 ] || complain "lintian: exit status $status: $(grep -v 'root privileges' "$work/lintian.err")"
+else
+  complain "lintian is not installed (scripts/ensure-deps.sh test installs it)"
+fi
+
 root="$work/root"
 dpkg -x "$deb" "$root" || { echo "FAIL: dpkg -x"; exit 1; }
-for file in usr/bin/orvex usr/bin/sivrak usr/share/man/man1/orvex.1 \
-            usr/share/man/man1/sivrak.1 usr/share/man/man5/orvex-formats.5; do
+doc=usr/share/doc/orvex-tools
+for file in usr/bin/orvex usr/bin/sivrak usr/share/man/man1/orvex.1.gz \
+            usr/share/man/man1/sivrak.1.gz usr/share/man/man5/orvex-formats.5.gz \
+            $doc/README.md $doc/copyright $doc/changelog.gz; do
   [ -e "$root/$file" ] || complain "$file is not in the package"
 done
+# gzip -9n: no flags such as a file name (byte 3), time stamp 0 (4 to 7),
+# best compression (8).
+for file in usr/share/man/man1/orvex.1.gz usr/share/man/man1/sivrak.1.gz \
+            usr/share/man/man5/orvex-formats.5.gz $doc/changelog.gz; do
+  [ -f "$root/$file" ] || continue
+  header=$(od -An -tx1 -N 9 "$root/$file" | tr -d ' ')
+  [ "$header" = 1f8b08000000000002 ] ||
+    complain "$file: gzip header $header, not that of gzip -9n"
+done
+sed -n '/^MIT License$/,$p' "$root/$doc/copyright" 2>/dev/null | cmp -s - "$source_dir/LICENSE" ||
+  complain "$doc/copyright does not hold the licence of LICENSE"
+zcat "$root/$doc/changelog.gz" 2>/dev/null | head -n 1 | grep -q "^orvex-tools ($version) " ||
+  complain "$doc/changelog.gz does not start with version $version"
 [ -e "$root/usr/bin/mkobj" ] && complain "usr/bin/mkobj is in the package, but must not be"
 
 "$root/usr/bin/sivrak" "$source_dir/samples/blink.obj" > "$work/sivrak.out" 2> /dev/null

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# cmake --install into an empty prefix puts both tools and the three man
-# pages in place, leaves the test helper out, and every installed page
-# renders with man -l (groff where man is missing).
+# cmake --install into an empty prefix puts both tools, the three man pages
+# (compressed) and the documents in place, leaves the test helper out, and
+# every installed page renders with man -l (groff where man is missing).
 #
 #   install_tree.sh BUILD_DIR
 set -u
@@ -21,15 +21,19 @@ for tool in orvex sivrak; do
 done
 [ -e "$prefix/bin/mkobj" ] && complain "bin/mkobj is installed, but must not be"
 
-for page in share/man/man1/orvex.1 share/man/man1/sivrak.1 share/man/man5/orvex-formats.5; do
+for file in README.md copyright changelog.gz; do
+  [ -f "$prefix/share/doc/orvex-tools/$file" ] || complain "share/doc/orvex-tools/$file is not installed"
+done
+
+for page in share/man/man1/orvex.1.gz share/man/man1/sivrak.1.gz share/man/man5/orvex-formats.5.gz; do
   file="$prefix/$page"
   [ -f "$file" ] || { complain "$page is not installed"; continue; }
-  base=$(basename "$page")
+  base=$(basename "$page" .gz)
   title="$(echo "${base%.*}" | tr '[:lower:]' '[:upper:]')(${base##*.})"
   if command -v man >/dev/null 2>&1; then
     MANWIDTH=80 man -l "$file" > "$prefix/.out" 2> "$prefix/.err"
   else
-    groff -man -Tutf8 "$file" > "$prefix/.out" 2> "$prefix/.err"
+    zcat "$file" | groff -man -Tutf8 > "$prefix/.out" 2> "$prefix/.err"
   fi
   status=$?
   [ $status -eq 0 ] || complain "$page: rendering ended with status $status"

@@ -17,10 +17,19 @@
 #   expect/    NAME.rec: the file NAME must exist with exactly these bytes;
 #              NAME (any other file): must exist with exactly these bytes
 #   absent     names, one per line, that must not exist after the run
+#
+# For tools built for another system (Windows, run under Wine):
+#   TOOL_RUNNER  a command, split at spaces, that runs the tool (the Wine
+#                wrapper); unset: the tool runs directly
+#   TOOL_SUFFIX  added to the tool's name (.exe)
+#   TEXT_CRLF=1  standard output and error are that system's text streams:
+#                each CR LF in them counts as LF; every other byte, and
+#                every file, is still compared exactly
+#   MKOBJ        the mkobj that builds the inputs (default BIN_DIR/mkobj)
 set -u
 bin_dir=$(cd "$1" && pwd)
 case_dir=$(cd "$2" && pwd)
-export MKOBJ="$bin_dir/mkobj"
+export MKOBJ="${MKOBJ:-$bin_dir/mkobj}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -42,11 +51,18 @@ fi
 
 args=()
 while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done < "$case_dir/cmd"
-tool="$bin_dir/${args[0]}"
+tool="$bin_dir/${args[0]}${TOOL_SUFFIX:-}"
+read -r -a runner <<< "${TOOL_RUNNER:-}"
 stdout_path="$work/.stdout"
 [ -f "$case_dir/stdout_to" ] && stdout_path=$(head -n 1 "$case_dir/stdout_to")
-"$tool" "${args[@]:1}" > "$stdout_path" 2> "$work/.stderr" < /dev/null
+"${runner[@]}" "$tool" "${args[@]:1}" > "$stdout_path" 2> "$work/.stderr" < /dev/null
 status=$?
+if [ "${TEXT_CRLF:-0}" = 1 ]; then
+  for stream in .stdout .stderr; do
+    [ -f "$work/$stream" ] || continue
+    perl -pe 's/\r\n/\n/' "$work/$stream" > "$work/$stream.lf" && mv "$work/$stream.lf" "$work/$stream"
+  done
+fi
 
 expected_status=0
 [ -f "$case_dir/status" ] && expected_status=$(tr -d '[:space:]' < "$case_dir/status")

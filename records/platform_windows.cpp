@@ -1,0 +1,382 @@
+// The platform layer on Windows. Names arrive as UTF-8 and every file call
+// takes them as wide characters, so a non-ASCII name means the same file
+// whatever code page the console or the system is set to (bytes that are
+// not UTF-8 are read in the ANSI code page).
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <csignal>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#include "platform.h"
+
+namespace {
+
+// A name as the system's wide characters: UTF-8 when its bytes are UTF-8
+// (the command line's names always are); else, as from a subcommand file
+// saved by a Windows editor, the bytes of the ANSI code page.
+std::wstring wide_from_utf8(const char* text)
+{
+    UINT code_page = CP_UTF8;
+    int length = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+    if (length <= 0) {
+        code_page = CP_ACP;
+        length = MultiByteToWideChar(code_page, 0, text, -1, nullptr, 0);
+    }
+    if (length <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(code_page, 0, text, -1, &wide[0], length);
+    wide.resize(static_cast<size_t>(length - 1));
+    return wide;
+}
+
+std::string utf8_from_wide(const wchar_t* text)
+{
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0)
+        return std::string();
+    std::string narrow(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, &narrow[0], length, nullptr, nullptr);
+    narrow.resize(static_cast<size_t>(length - 1));
+    return narrow;
+}
+
+// A name that cannot be converted must not turn into the empty name, which
+// some calls read as the current folder.
+bool convertible(const char* text, const std::wstring& wide)
+{
+    return text[0] == '\0' || !wide.empty();
+}
+
+// A stream over a handle from CreateFileW; the handle belongs to the
+// stream from here on, and is closed when the stream cannot be made.
+FILE* stream_from_handle(HANDLE handle, int open_flags, const char* mode)
+{
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), open_flags);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FILE* stream = _fdopen(descriptor, mode);
+    if (stream == nullptr)
+        _close(descriptor);
+    return stream;
+}
+
+}  // namespace
+
+char** program_arguments(int argc, char** argv)
+{
+    // The narrow argv holds the arguments in the ANSI code page, where a
+    // name outside it has already become '?'. The wide command line has
+    // them whole.
+    int wide_count = 0;
+    wchar_t** wide_arguments = CommandLineToArgvW(GetCommandLineW(), &wide_count);
+    if (wide_arguments == nullptr || wide_count != argc)
+        return argv;
+    static std::string* texts = new std::string[static_cast<size_t>(wide_count)];
+    static char** arguments = new char*[static_cast<size_t>(wide_count) + 1];
+    for (int i = 0; i < wide_count; ++i) {
+        texts[i] = utf8_from_wide(wide_arguments[i]);
+        arguments[i] = &texts[i][0];
+    }
+    arguments[wide_count] = nullptr;
+    LocalFree(wide_arguments);
+    return arguments;
+}
+
+FILE* open_file(const char* path, const char* mode)
+{
+    const std::wstring wide_path = wide_from_utf8(path);
+    if (!convertible(path, wide_path) || wide_path.empty())
+        return nullptr;
+    // CreateFileW rather than _wfopen, for the share mode: with removal
+    // shared, a signal can remove a file that the run still has open.
+    const bool update = strchr(mode, '+') != nullptr;
+    DWORD access = GENERIC_READ;
+    DWORD creation = OPEN_EXISTING;
+    int open_flags = update ? _O_RDWR : _O_RDONLY;
+    switch (mode[0]) {
+    case 'r': access = update ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ; break;
+    case 'w':
+        access = update ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
+        creation = strchr(mode, 'x') != nullptr ? CREATE_NEW : CREATE_ALWAYS;
+        open_flags = update ? _O_RDWR : _O_WRONLY;
+        break;
+    case 'a':
+        access = update ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
+        creation = OPEN_ALWAYS;
+        open_flags = (update ? _O_RDWR : _O_WRONLY) | _O_APPEND;
+        break;
+    default: return nullptr;
+    }
+    open_flags |= strchr(mode, 'b') != nullptr ? _O_BINARY : _O_TEXT;
+    // For reading, a folder opens as it does on POSIX systems (and then
+    // reads nothing): the callers tell it apart with is_directory_stream,
+    // or see a failed read, the same way on every system.
+    const DWORD flags = access == GENERIC_READ ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL;
+    const HANDLE handle = CreateFileW(wide_path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, creation, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    // fdopen knows no 'x'.
+    std::string stream_mode;
+    for (const char* c = mode; *c != '\0'; ++c)
+        if (*c != 'x')
+            stream_mode += *c;
+    return stream_from_handle(handle, open_flags, stream_mode.c_str());
+}
+
+FILE* open_temporary_file()
+{
+    // tmpfile() would put the file in the root of the current drive, which
+    // an ordinary user may not write: the user's temporary folder instead.
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD folder_length = GetTempPathW(MAX_PATH + 1, folder);
+    if (folder_length == 0 || folder_length > MAX_PATH)
+        return nullptr;
+    // Made and marked for removal in one step, so that no empty file is
+    // left behind even when the process is killed; removed when its last
+    // handle closes, at the latest when the process ends.
+    static unsigned attempt_counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const unsigned unique =
+            (GetTickCount() * 2654435761u + GetCurrentProcessId() * 40503u + ++attempt_counter) & 0xFFFFu;
+        wchar_t path[MAX_PATH + 1];
+        // With a unique number GetTempFileNameW only forms the name.
+        if (unique == 0 || GetTempFileNameW(folder, L"orv", unique, path) == 0)
+            continue;
+        const HANDLE handle = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (handle != INVALID_HANDLE_VALUE)
+            return stream_from_handle(handle, _O_RDWR | _O_BINARY, "w+b");
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+void set_binary_mode(FILE* stream)
+{
+    _setmode(_fileno(stream), _O_BINARY);
+}
+
+PathInfo path_info(const char* path)
+{
+    const std::wstring wide_path = wide_from_utf8(path);
+    if (!convertible(path, wide_path))
+        return {PATH_ABSENT, 0};
+    // Open the name itself, not what a link or junction points to, only to
+    // ask what it is (no read or write access).
+    const HANDLE handle =
+        CreateFileW(wide_path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        // Something that cannot even be opened to be asked (held by another
+        // program without sharing, say) counts as other: nothing removes it.
+        const DWORD attributes = GetFileAttributesW(wide_path.c_str());
+        return {attributes == INVALID_FILE_ATTRIBUTES ? PATH_ABSENT : PATH_OTHER, 0};
+    }
+    PathInfo info{PATH_OTHER, 0};
+    BY_HANDLE_FILE_INFORMATION file_information;
+    if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &file_information)) {
+        if (file_information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            info = {PATH_LINK, 0};
+        else if (file_information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            info = {PATH_DIRECTORY, 0};
+        else
+            info = {PATH_REGULAR, file_information.nNumberOfLinks};
+    }
+    CloseHandle(handle);
+    return info;
+}
+
+bool leads_to_regular_file(const char* path)
+{
+    const std::wstring wide_path = wide_from_utf8(path);
+    if (!convertible(path, wide_path) || wide_path.empty())
+        return false;
+    // Opened with no access at all, to be asked only: links are followed,
+    // nothing is read, and a device or pipe is not waited on.
+    const HANDLE handle = CreateFileW(wide_path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION file_information;
+    const bool regular = GetFileType(handle) == FILE_TYPE_DISK &&
+                         GetFileInformationByHandle(handle, &file_information) &&
+                         (file_information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    CloseHandle(handle);
+    return regular;
+}
+
+bool is_directory_stream(FILE* stream)
+{
+    const int descriptor = _fileno(stream);
+    if (descriptor < 0)
+        return false;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    BY_HANDLE_FILE_INFORMATION file_information;
+    return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
+           GetFileInformationByHandle(handle, &file_information) &&
+           (file_information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+long long recorded_size(FILE* stream)
+{
+    // 64-bit on purpose: the default struct stat of MinGW has a 32-bit
+    // st_size, which shows a 3 GiB file with a wrong size.
+    struct _stati64 status;
+    const int descriptor = _fileno(stream);
+    if (descriptor < 0 || _fstati64(descriptor, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG)
+        return 0;
+    return static_cast<long long>(status.st_size);
+}
+
+FILE* create_file_beside(const char* target, std::string& created_path)
+{
+    created_path.clear();
+    static unsigned attempt_counter = 0;
+    LARGE_INTEGER ticks;
+    QueryPerformanceCounter(&ticks);
+    // Windows has no permission bits: the new file takes the folder's
+    // inherited access rules, as any new file there does.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned long long seed = static_cast<unsigned long long>(ticks.QuadPart) * 6364136223846793005ull +
+                                  GetCurrentProcessId() * 1442695040888963407ull + ++attempt_counter;
+        static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+        std::string name = std::string(target) + ".orvex-";
+        for (int i = 0; i < 6; ++i) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            name += letters[(seed >> 33) % (sizeof letters - 1)];
+        }
+        const std::wstring wide_name = wide_from_utf8(name.c_str());
+        if (wide_name.empty())
+            return nullptr;
+        // Shared for removal, so that a signal can remove the file and
+        // replace_file can move it while the stream is still open.
+        const HANDLE handle =
+            CreateFileW(wide_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)
+                continue;
+            return nullptr;
+        }
+        FILE* stream = stream_from_handle(handle, _O_WRONLY | _O_BINARY, "wb");
+        if (stream == nullptr) {
+            DeleteFileW(wide_name.c_str());
+            return nullptr;
+        }
+        created_path = name;
+        return stream;
+    }
+    return nullptr;
+}
+
+bool replace_file(const char* from, const char* to)
+{
+    const std::wstring wide_from = wide_from_utf8(from);
+    const std::wstring wide_to = wide_from_utf8(to);
+    if (!convertible(from, wide_from) || !convertible(to, wide_to))
+        return false;
+    // A link at `to` is replaced itself; the move is flushed before it
+    // counts as done.
+    return MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool remove_file(const char* path)
+{
+    const std::wstring wide_path = wide_from_utf8(path);
+    if (!convertible(path, wide_path))
+        return false;
+    return DeleteFileW(wide_path.c_str()) != 0;
+}
+
+namespace {
+
+// Set before the handlers are armed and only read by them: the console's
+// handler runs on a thread of its own, the signal handler in raise().
+wchar_t removal_path[32768];
+volatile LONG removal_armed = 0;
+// Held from hold_ending_signals to release_ending_signals; a console event
+// in between waits for it in the handler's thread.
+SRWLOCK ending_signals_hold = SRWLOCK_INIT;
+bool console_handler_installed = false;
+
+void remove_recorded_path()
+{
+    if (InterlockedExchange(&removal_armed, 0) != 0)
+        DeleteFileW(removal_path);
+}
+
+// Ctrl+C, Ctrl+Break, a closed console window, log-off and shut-down. The
+// handler returns FALSE so that the next handler, the system's, ends the
+// process as it would without this one.
+BOOL WINAPI remove_on_console_event(DWORD)
+{
+    AcquireSRWLockExclusive(&ending_signals_hold);
+    remove_recorded_path();
+    ReleaseSRWLockExclusive(&ending_signals_hold);
+    return FALSE;
+}
+
+void install_console_handler()
+{
+    if (!console_handler_installed)
+        console_handler_installed = SetConsoleCtrlHandler(remove_on_console_event, TRUE) != 0;
+}
+
+// SIGTERM as raise() sends it: Windows itself sends no signal to a console
+// program, its Ctrl events come through the handler above. (SIGINT stays
+// with that handler: the C library's own SIGINT handling would answer
+// Ctrl+C before it and end the process with status 3.)
+void remove_and_end(int signal_number)
+{
+    remove_recorded_path();
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+}  // namespace
+
+void remove_on_signal(const char* path)
+{
+    InterlockedExchange(&removal_armed, 0);
+    const std::wstring wide_path = wide_from_utf8(path);
+    if (wide_path.empty() || wide_path.size() >= sizeof removal_path / sizeof removal_path[0])
+        return;
+    wmemcpy(removal_path, wide_path.c_str(), wide_path.size() + 1);
+    InterlockedExchange(&removal_armed, 1);
+    install_console_handler();
+    signal(SIGTERM, remove_and_end);
+}
+
+void forget_on_signal()
+{
+    InterlockedExchange(&removal_armed, 0);
+}
+
+void hold_ending_signals()
+{
+    // Installed first: an event during the hold must wait in this handler,
+    // not end the process at once through the system's.
+    install_console_handler();
+    AcquireSRWLockExclusive(&ending_signals_hold);
+}
+
+void release_ending_signals()
+{
+    ReleaseSRWLockExclusive(&ending_signals_hold);
+}

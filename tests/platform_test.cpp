@@ -1,0 +1,232 @@
+// The platform layer, through its declarations only, on the system it was
+// built for: the same expectations hold on Linux and on Windows (Wine).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "platform.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder private to this test process, removed afterwards.
+class Platform : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device random;
+        folder = fs::temp_directory_path() / ("platform_test_" + std::to_string(random()) + std::to_string(random()));
+        ASSERT_TRUE(fs::create_directory(folder));
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    // The UTF-8 name that the tools would be given.
+    std::string name_of(const std::string& utf8_leaf) const
+    {
+        const std::string base = folder.u8string();
+        return base + "/" + utf8_leaf;
+    }
+    static std::string contents(const std::string& utf8_name)
+    {
+        std::ifstream in(fs::u8path(utf8_name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void write(const std::string& utf8_name, const std::string& bytes)
+    {
+        std::ofstream(fs::u8path(utf8_name), std::ios::binary) << bytes;
+    }
+    fs::path folder;
+};
+
+TEST_F(Platform, NonAsciiNameIsTheRealName)
+{
+    const std::string name = name_of("m\xC3\xB3" "dulo_\xE6\xA8\xA1.obj");  // módulo_模.obj
+    FILE* out = open_file(name.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    fputs("a\nb", out);
+    ASSERT_EQ(fclose(out), 0);
+    // The system sees the same name, spelled as UTF-8 by the tools.
+    EXPECT_TRUE(fs::exists(fs::u8path(name)));
+    EXPECT_EQ(contents(name), "a\nb") << "binary mode: no byte translated";
+    EXPECT_EQ(path_info(name.c_str()).kind, PATH_REGULAR);
+    EXPECT_TRUE(remove_file(name.c_str()));
+    EXPECT_EQ(path_info(name.c_str()).kind, PATH_ABSENT);
+    EXPECT_FALSE(remove_file(name.c_str()));
+}
+
+// A subcommand file saved by a Windows editor holds its names in the ANSI
+// code page; bytes that are not UTF-8 are read so there.
+TEST_F(Platform, NameInTheAnsiCodePageOnWindows)
+{
+#ifdef _WIN32
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "the ANSI code page here is " << GetACP() << ", not 1252";
+    const std::string name = name_of("caf\xE9.obj");  // café.obj in code page 1252
+    FILE* out = open_file(name.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(fclose(out), 0);
+    EXPECT_TRUE(fs::exists(fs::u8path(name_of("caf\xC3\xA9.obj"))));
+    EXPECT_TRUE(remove_file(name.c_str()));
+#else
+    GTEST_SKIP() << "names are bytes here";
+#endif
+}
+
+TEST_F(Platform, WhatStandsAtAName)
+{
+    const std::string file = name_of("file");
+    const std::string second_link = name_of("second");
+    write(file, "x");
+    fs::create_hard_link(fs::u8path(file), fs::u8path(second_link));
+#ifdef _WIN32
+    const std::string null_device = "NUL";
+#else
+    const std::string null_device = "/dev/null";
+#endif
+    const struct {
+        std::string name;
+        PathKind kind;
+        unsigned long long link_count;
+    } cases[] = {
+        {file, PATH_REGULAR, 2},
+        {name_of("absent"), PATH_ABSENT, 0},
+        {folder.u8string(), PATH_DIRECTORY, 0},
+        {null_device, PATH_OTHER, 0},
+    };
+    for (const auto& c : cases) {
+        const PathInfo info = path_info(c.name.c_str());
+        EXPECT_EQ(info.kind, c.kind) << c.name;
+        EXPECT_EQ(info.link_count, c.link_count) << c.name;
+    }
+}
+
+TEST_F(Platform, WhatALeadsToRegularFileFollows)
+{
+    const std::string file = name_of("file");
+    write(file, "x");
+#ifdef _WIN32
+    const std::string null_device = "NUL";
+#else
+    const std::string null_device = "/dev/null";
+#endif
+    const struct {
+        std::string name;
+        bool regular;
+    } cases[] = {
+        {file, true},
+        {name_of("absent"), false},
+        {folder.u8string(), false},
+        {null_device, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(leads_to_regular_file(c.name.c_str()), c.regular) << c.name;
+}
+
+TEST_F(Platform, LinkIsNotFollowed)
+{
+    const std::string file = name_of("target");
+    const std::string link = name_of("link");
+    write(file, "x");
+    std::error_code error;
+    fs::create_symlink(fs::u8path(file), fs::u8path(link), error);
+    if (error || !fs::is_symlink(fs::u8path(link)))
+        GTEST_SKIP() << "no symbolic link can be made here";
+    EXPECT_EQ(path_info(link.c_str()).kind, PATH_LINK);
+    EXPECT_TRUE(leads_to_regular_file(link.c_str()));
+}
+
+TEST_F(Platform, FolderOpensForReadingAndIsToldApart)
+{
+    FILE* stream = open_file(folder.u8string().c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(is_directory_stream(stream));
+    fclose(stream);
+    const std::string file = name_of("plain");
+    write(file, "x");
+    stream = open_file(file.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(is_directory_stream(stream));
+    fclose(stream);
+}
+
+TEST_F(Platform, SizePastFourGiBIsWhole)
+{
+    const std::string file = name_of("large");
+    write(file, "");
+    const unsigned long long size = (5ull << 30) + 3;
+    std::error_code error;
+    fs::resize_file(fs::u8path(file), size, error);
+    if (error)
+        GTEST_SKIP() << "no sparse file of 5 GiB here: " << error.message();
+    FILE* stream = open_file(file.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(recorded_size(stream), static_cast<long long>(size));
+    fclose(stream);
+}
+
+TEST_F(Platform, TemporaryFileIsBinaryAndReadable)
+{
+    FILE* temporary = open_temporary_file();
+    ASSERT_NE(temporary, nullptr);
+    const char bytes[] = "\r\n\x1A\n";
+    ASSERT_EQ(fwrite(bytes, 1, 4, temporary), 4u);
+    ASSERT_EQ(fflush(temporary), 0);
+    EXPECT_EQ(recorded_size(temporary), 4);
+    rewind(temporary);
+    char back[8] = {};
+    EXPECT_EQ(fread(back, 1, sizeof back, temporary), 4u);
+    EXPECT_EQ(std::string(back, 4), std::string(bytes, 4));
+    fclose(temporary);
+}
+
+TEST_F(Platform, FileBesideReplacesTheTarget)
+{
+    for (const bool target_exists : {true, false}) {
+        const std::string target = name_of(target_exists ? "lib.lib" : "new.lib");
+        if (target_exists)
+            write(target, "old");
+        std::string created;
+        FILE* beside = create_file_beside(target.c_str(), created);
+        ASSERT_NE(beside, nullptr);
+        EXPECT_EQ(created.rfind(target + ".orvex-", 0), 0u) << created;
+        fputs("new\n", beside);
+        ASSERT_EQ(fclose(beside), 0);
+        ASSERT_TRUE(replace_file(created.c_str(), target.c_str()));
+        EXPECT_EQ(contents(target), "new\n");
+        EXPECT_EQ(path_info(created.c_str()).kind, PATH_ABSENT);
+    }
+}
+
+TEST_F(Platform, TextStreamTurnsBinary)
+{
+    const std::string file = name_of("text");
+    FILE* out = open_file(file.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    set_binary_mode(out);
+    fputs("a\n", out);
+    ASSERT_EQ(fclose(out), 0);
+    EXPECT_EQ(contents(file), "a\n");
+}
+
+TEST_F(Platform, FolderIsNeverRemoved)
+{
+    const std::string inner = name_of("inner");
+    fs::create_directory(fs::u8path(inner));
+    EXPECT_FALSE(remove_file(inner.c_str()));
+    EXPECT_EQ(path_info(inner.c_str()).kind, PATH_DIRECTORY);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+# Included by tests/CMakeLists.txt in a Windows build, whose tests run under
+# Wine on the Linux machine that built it. Wine's prefix (its C: drive and
+# registry) is private to the build folder; nothing here needs a display or
+# standard input.
+find_program(WINE_PROGRAM wine)
+if(NOT WINE_PROGRAM)
+  message(FATAL_ERROR "The Windows build's tests run under Wine: install wine and wine64, or configure with -DBUILD_TESTING=OFF")
+endif()
+set(wine_prefix ${CMAKE_BINARY_DIR}/wine-prefix)
+set(wine_run ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh)
+# Every test program made from here on runs through Wine; unit tests
+# through the variant that hands GoogleTest's listing over as Linux text.
+set(CMAKE_CROSSCOMPILING_EMULATOR sh ${wine_run} ${wine_prefix})
+set(text_output_emulator sh ${wine_run} ${wine_prefix} --text)
+
+# A Linux build's bin folder: its mkobj builds the cases' inputs, its orvex
+# the libraries that orvex.exe must equal.
+set(HOST_TOOLS_DIR "" CACHE PATH "bin folder of a Linux build of the same sources (mkobj, orvex)")
+if(NOT HOST_TOOLS_DIR)
+  message(FATAL_ERROR "The Windows build's tests need a Linux build's tools: configure with -DHOST_TOOLS_DIR=<linux build>/bin, or with -DBUILD_TESTING=OFF")
+endif()
+
+# The prefix is made and its server started once, before any test: several
+# Wine processes must not make it at the same time, nor start while the
+# server ends. The server is ended after the last test.
+add_test(NAME windows/wine_prefix COMMAND sh ${wine_run} ${wine_prefix} --start-server)
+add_test(NAME windows/wine_server_stop COMMAND sh ${wine_run} ${wine_prefix} --stop-server)
+set_tests_properties(windows/wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
+set_tests_properties(windows/wine_server_stop PROPERTIES FIXTURES_CLEANUP wine_prefix)
+set(unit_test_fixtures wine_prefix)
+
+# Cases that cannot exist on Windows, each with the reason, in
+# cases_not_on_windows.txt: they are registered and shown as disabled.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/cases_not_on_windows.txt not_on_windows_lines REGEX "^[a-z]")
+set(not_on_windows "")
+foreach(line ${not_on_windows_lines})
+  string(REGEX REPLACE "[ \t].*" "" case_name "${line}")
+  list(APPEND not_on_windows e2e/${case_name})
+endforeach()
+
+function(windows_e2e_case test_name)
+  set_tests_properties(${test_name} PROPERTIES
+    ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix};TOOL_SUFFIX=.exe;TEXT_CRLF=1;MKOBJ=${HOST_TOOLS_DIR}/mkobj"
+    FIXTURES_REQUIRED wine_prefix)
+  if(test_name IN_LIST not_on_windows)
+    set_tests_properties(${test_name} PROPERTIES DISABLED TRUE)
+  endif()
+endfunction()
+
+# orvex.exe and the Linux orvex write the same bytes from the same inputs.
+add_test(NAME windows/same_libraries_as_linux
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/same_libraries.sh
+    ${HOST_TOOLS_DIR} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${PROJECT_SOURCE_DIR}/samples)
+set_tests_properties(windows/same_libraries_as_linux PROPERTIES
+  ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
+  FIXTURES_REQUIRED wine_prefix)
+
+# Temporary files in the user's temporary folder, removed when closed.
+add_test(NAME windows/temporary_files_in_user_folder
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/temporary_folder.sh
+    ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${PROJECT_SOURCE_DIR}/samples)
+set_tests_properties(windows/temporary_files_in_user_folder PROPERTIES
+  ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
+  FIXTURES_REQUIRED wine_prefix)
