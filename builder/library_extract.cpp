@@ -5,6 +5,7 @@
 #include "checked_io.h"
 #include "library_modes.h"
 #include "library_reader.h"
+#include "lower_case.h"
 #include "object_file.h"
 #include "platform.h"
 
@@ -17,8 +18,6 @@ const char* const device_names[] = {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", 
                                     "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5",
                                     "LPT6", "LPT7", "LPT8", "LPT9"};
 
-char folded(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Names equal but for the case of their letters: one file on Windows and
 // macOS, so they count as one here everywhere.
 bool same_file_name(const std::string& a, const std::string& b)
@@ -26,7 +25,7 @@ bool same_file_name(const std::string& a, const std::string& b)
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (folded(a[i]) != folded(b[i]))
+        if (lower_case_of(a[i]) != lower_case_of(b[i]))
             return false;
     return true;
 }
@@ -40,7 +39,7 @@ bool is_device_name(const char* name, size_t length)
         if (strlen(device) != stem)
             continue;
         size_t i = 0;
-        while (i < stem && folded(name[i]) == device[i])
+        while (i < stem && lower_case_of(name[i]) == lower_case_of(device[i]))
             ++i;
         if (i == stem)
             return true;

@@ -1,15 +1,19 @@
-// The builder's one lower-case fold, for the -sub= prefix and the keywords
-// of a subcommand file: A to Z become a to z, every other byte stays, with
-// no regard to the locale.
+// The builder's one lower-case fold, for the -sub= prefix, the keywords of
+// a subcommand file and the comparison of extracted file names: A to Z
+// become a to z, every other byte stays, with no regard to the locale.
 #pragma once
 
 #include <cstddef>
+
+inline char lower_case_of(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // From the first character on, up to the terminating zero byte or after
 // `limit` characters, whichever comes first.
 inline void fold_to_lower(char* text, size_t limit)
 {
     for (size_t i = 0; i < limit && text[i] != '\0'; ++i)
-        if (text[i] >= 'A' && text[i] <= 'Z')
-            text[i] = static_cast<char>(text[i] - 'A' + 'a');
+        text[i] = lower_case_of(text[i]);
 }

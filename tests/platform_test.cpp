@@ -19,6 +19,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The device that takes every write and gives no byte.
+#ifdef _WIN32
+const char null_device[] = "NUL";
+#else
+const char null_device[] = "/dev/null";
+#endif
+
 // A folder private to this test process, removed afterwards.
 class Platform : public ::testing::Test {
 protected:
@@ -91,11 +98,6 @@ TEST_F(Platform, WhatStandsAtAName)
     const std::string second_link = name_of("second");
     write(file, "x");
     fs::create_hard_link(fs::u8path(file), fs::u8path(second_link));
-#ifdef _WIN32
-    const std::string null_device = "NUL";
-#else
-    const std::string null_device = "/dev/null";
-#endif
     const struct {
         std::string name;
         PathKind kind;
@@ -117,11 +119,6 @@ TEST_F(Platform, WhatALeadsToRegularFileFollows)
 {
     const std::string file = name_of("file");
     write(file, "x");
-#ifdef _WIN32
-    const std::string null_device = "NUL";
-#else
-    const std::string null_device = "/dev/null";
-#endif
     const struct {
         std::string name;
         bool regular;
