@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "builder_tables.h"
+#include "command_line.h"
 #include "library_output.h"
 #include "library_staging.h"
 #include "library_writer.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr char subcommand_prefix[] = "-sub=";
 constexpr int subcommand_prefix_size = sizeof subcommand_prefix - 1;
 constexpr int prefix_fold_limit = 6;
+
+void print_banner() { fprintf(stderr, "Orvex object module library builder\n"); }
 
 // The names of the run in the shape of a command line: entry 1 the library
 // file, entries 2 to count - 1 the object files.
@@ -41,26 +44,18 @@ const char* scan_message(ScanResult result)
     return "\n%s is unsupported file type.\n";
 }
 
-// The prefix test works on a scratch copy at the start of string_pool,
-// which pool_fill does not count.
-bool is_subcommand_argument(const char* argument)
-{
-    strncpy(string_pool, argument, string_pool_size - 1);
-    fold_to_lower(string_pool, prefix_fold_limit);
-    return strncmp(string_pool, subcommand_prefix, subcommand_prefix_size) == 0;
-}
-
 // The names from the command line or from a subcommand file; false after a
 // message, which ends the run.
-bool take_names(int argc, char** argv, RunNames& run)
+bool take_names(int argc, char** argv, BuildForm form, RunNames& run)
 {
     static const char* name_list[name_list_size];
     // The library's name outlives the pool's reuse as a copy buffer here.
     static char library_name_copy[subcommand_name_max + 1];
 
     run = RunNames{argv, argc};
-    if (argc == 2) {
-        if (!is_subcommand_argument(argv[1])) {
+    if (form == BUILD_FROM_SUBCOMMAND_FILE) {
+        // Names after it would be left out of the library without a word.
+        if (argc != 2) {
             print_usage();
             return false;
         }
@@ -182,13 +177,30 @@ void print_usage()
     fprintf(stderr, "usage:\n\torvex libfile objfile1 [ objfile2 ... ]\n\torvex -sub=subcmdfile\n");
 }
 
-int run_builder(int argc, char** argv)
+// The prefix test works on a scratch copy at the start of string_pool,
+// which pool_fill does not count.
+bool is_subcommand_argument(const char* argument)
 {
-    fprintf(stderr, "Orvex object module library builder\n");
+    strncpy(string_pool, argument, string_pool_size - 1);
+    fold_to_lower(string_pool, prefix_fold_limit);
+    return strncmp(string_pool, subcommand_prefix, subcommand_prefix_size) == 0;
+}
+
+int run_builder(int argc, char** argv, BuildForm form)
+{
+    print_banner();
     RunNames run{};
     StagedParts parts{};
-    if (!take_names(argc, argv, run) || !scan_objects(run) || !stage_parts(parts) ||
+    if (!take_names(argc, argv, form, run) || !scan_objects(run) || !stage_parts(parts) ||
         !write_library(run.names[1], parts))
         return 1;
     return 0;
+}
+
+int refuse_orvex_option(const char* argument)
+{
+    print_banner();
+    print_unknown_option(argument);
+    print_usage();
+    return 1;
 }

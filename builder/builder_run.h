@@ -4,7 +4,23 @@
 // exit status.
 #pragma once
 
+#include <cstdint>
+
+enum BuildForm : int32_t {
+    BUILD_FROM_NAMES = 0,            // libfile objfile1 [ objfile2 ... ]
+    BUILD_FROM_SUBCOMMAND_FILE = 1,  // -sub=subcmdfile, alone
+};
+
 void print_usage();
 
+// Whether an argument is -sub=subcmdfile: the prefix in any case.
+bool is_subcommand_argument(const char* argument);
+
 // Returns the exit status: 0 after a complete run, 1 after any message.
-int run_builder(int argc, char** argv);
+// argv[1] is the library file, or for BUILD_FROM_SUBCOMMAND_FILE the -sub=
+// argument.
+int run_builder(int argc, char** argv, BuildForm form);
+
+// A first argument that is no option of orvex: the banner, "unknown
+// option", the usage text; returns 1.
+int refuse_orvex_option(const char* argument);

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "builder_run.h"
+#include "command_line.h"
 #include "library_modes.h"
 #include "platform.h"
-#include "report_output.h"
 
 namespace {
 
@@ -33,37 +33,46 @@ const char library_usage[] =
 
 bool is_word(const char* argument, const char* word) { return strcmp(argument, word) == 0; }
 
+bool is_reading_mode(const char* argument)
+{
+    return is_word(argument, "--list") || is_word(argument, "--check") || is_word(argument, "--extract");
+}
+
+bool is_orvex_option(const char* argument)
+{
+    return is_reading_mode(argument) || is_subcommand_argument(argument);
+}
+
+int run_reading_mode(int argc, char** argv)
+{
+    const char* mode = argv[1];
+    const bool extract = is_word(mode, "--extract");
+    if (argc < 3 || (!extract && argc != 3)) {
+        fputs(library_usage, stderr);
+        return 1;
+    }
+    if (is_word(mode, "--list"))
+        return run_library_list(argv[2]);
+    if (is_word(mode, "--check"))
+        return run_library_check(argv[2]);
+    return run_library_extract(argv[2], argc - 3, argv + 3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    char** arguments = program_arguments(argc, argv);
-    // The option words are read only as the first argument; any other
-    // command line is a build, as it always was.
-    if (argc >= 2) {
-        const char* first = arguments[1];
-        if (is_word(first, "--help")) {
-            fputs(help_text, stdout);
-            return finish_output(stdout, 0);
-        }
-        if (is_word(first, "--version")) {
-            printf("orvex %s\n", ORVEX_VERSION);
-            return finish_output(stdout, 0);
-        }
-        const bool list = is_word(first, "--list");
-        const bool check = is_word(first, "--check");
-        const bool extract = is_word(first, "--extract");
-        if (list || check || extract) {
-            if (argc < 3 || (!extract && argc != 3)) {
-                fputs(library_usage, stderr);
-                return 1;
-            }
-            if (list)
-                return run_library_list(arguments[2]);
-            if (check)
-                return run_library_check(arguments[2]);
-            return run_library_extract(arguments[2], argc - 3, arguments + 3);
-        }
+    // Options count only as the first argument; any other command line is
+    // a build, as it always was.
+    const CommandLine line = read_command_line(argc, program_arguments(argc, argv), is_orvex_option);
+    switch (line.form) {
+    case COMMAND_HELP: return print_help(help_text);
+    case COMMAND_VERSION: return print_version("orvex", ORVEX_VERSION);
+    case COMMAND_UNKNOWN_OPTION: return refuse_orvex_option(line.arguments[1]);
+    case COMMAND_NAMES: return run_builder(line.count, line.arguments, BUILD_FROM_NAMES);
+    case COMMAND_TOOL_OPTION: break;
     }
-    return run_builder(argc, arguments);
+    if (is_reading_mode(line.arguments[1]))
+        return run_reading_mode(line.count, line.arguments);
+    return run_builder(line.count, line.arguments, BUILD_FROM_SUBCOMMAND_FILE);
 }

@@ -1,6 +1,7 @@
 #include "inspector_run.h"
 
 #include "block_lines.h"
+#include "command_line.h"
 #include "object_file.h"
 #include "object_record.h"
 #include "platform.h"
@@ -52,15 +53,26 @@ int run_sivrak_stdin()
     return inspect_records_of_size(stdin, "-", 0, stdout);
 }
 
-int run_sivrak(int argc, char** argv)
+namespace {
+
+void print_title()
 {
     fputs("Sivrak\n", stdout);
     // stdout is fully buffered; on a console the title must still come
     // before the banner's body on stderr.
     fflush(stdout);
     fputs("object module file inspector\n", stderr);
+}
+
+void print_sivrak_usage() { fputs("usage:\n\tsivrak filename\n", stderr); }
+
+}  // namespace
+
+int run_sivrak(int argc, char** argv)
+{
+    print_title();
     if (argc != 2) {
-        fputs("usage:\n\tsivrak filename\n", stderr);
+        print_sivrak_usage();
         return finish_output(stdout, 1);
     }
     const char* file_name = argv[1];
@@ -76,4 +88,12 @@ int run_sivrak(int argc, char** argv)
     const int status = inspect_records(in, file_name, stdout);
     fclose(in);
     return status;
+}
+
+int refuse_sivrak_option(const char* argument)
+{
+    print_title();
+    print_unknown_option(argument);
+    print_sivrak_usage();
+    return finish_output(stdout, 1);
 }

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "command_line.h"
 #include "inspector_run.h"
 #include "library_view.h"
 #include "platform.h"
-#include "report_output.h"
 
 namespace {
 
@@ -26,6 +26,8 @@ const char help_text[] =
 
 bool is_word(const char* argument, const char* word) { return strcmp(argument, word) == 0; }
 
+bool is_sivrak_option(const char* argument) { return is_word(argument, "--library"); }
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -34,28 +36,22 @@ int main(int argc, char** argv)
     // gathers them into few system calls.
     static char stdout_buffer[64 * 1024];
     setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
-    char** arguments = program_arguments(argc, argv);
-    // The option words are read only as the first argument; any other
-    // command line is read as it always was.
-    if (argc >= 2) {
-        const char* first = arguments[1];
-        if (is_word(first, "--help")) {
-            fputs(help_text, stdout);
-            return finish_output(stdout, 0);
+    // Options count only as the first argument; any other command line is
+    // read as it always was.
+    const CommandLine line = read_command_line(argc, program_arguments(argc, argv), is_sivrak_option);
+    switch (line.form) {
+    case COMMAND_HELP: return print_help(help_text);
+    case COMMAND_VERSION: return print_version("sivrak", SIVRAK_VERSION);
+    case COMMAND_UNKNOWN_OPTION: return refuse_sivrak_option(line.arguments[1]);
+    case COMMAND_TOOL_OPTION:
+        if (line.count != 3) {
+            fputs("usage:\n\tsivrak --library LIBFILE\n", stderr);
+            return 1;
         }
-        if (is_word(first, "--version")) {
-            printf("sivrak %s\n", SIVRAK_VERSION);
-            return finish_output(stdout, 0);
-        }
-        if (is_word(first, "--library")) {
-            if (argc != 3) {
-                fputs("usage:\n\tsivrak --library LIBFILE\n", stderr);
-                return 1;
-            }
-            return run_sivrak_library(arguments[2]);
-        }
-        if (argc == 2 && is_word(first, "-"))
-            return run_sivrak_stdin();
+        return run_sivrak_library(line.arguments[2]);
+    case COMMAND_NAMES: break;
     }
-    return run_sivrak(argc, arguments);
+    if (line.count == 2 && is_word(line.arguments[1], "-"))
+        return run_sivrak_stdin();
+    return run_sivrak(line.count, line.arguments);
 }

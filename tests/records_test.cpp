@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "object_record.h"
 #include "record_fields.h"
 #include "record_layout.h"
@@ -247,5 +248,60 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"NameRunsIntoTheChecksumByte", {0x14, 12, 0, 0, 0x20, 0, 0, 0, 0, 2, 'a', 0}, ENTRY_NAME_OUTSIDE,
                   {0x20, true, 9, 0, 0}}),
     [](const ::testing::TestParamInfo<EntryCase>& param) { return std::string(param.param.what); });
+
+// The first argument decides the form; every other argument is a name,
+// whatever it looks like.
+TEST(CommandLine, FirstArgumentDecidesTheForm)
+{
+    struct FormCase {
+        std::vector<std::string> arguments;  // after the program's name
+        CommandLineForm form;
+        std::vector<std::string> names;  // COMMAND_NAMES: the arguments that remain
+    };
+    const FormCase cases[] = {
+        {{}, COMMAND_NAMES, {}},
+        {{"a.lib", "-h", "--"}, COMMAND_NAMES, {"a.lib", "-h", "--"}},
+        {{"-"}, COMMAND_NAMES, {"-"}},
+        {{""}, COMMAND_NAMES, {""}},
+        {{"-h"}, COMMAND_HELP, {}},
+        {{"--help", "x"}, COMMAND_HELP, {}},
+        {{"-V"}, COMMAND_VERSION, {}},
+        {{"--version"}, COMMAND_VERSION, {}},
+        {{"--tool", "x"}, COMMAND_TOOL_OPTION, {}},
+        {{"-H"}, COMMAND_UNKNOWN_OPTION, {}},
+        {{"-v"}, COMMAND_UNKNOWN_OPTION, {}},
+        {{"--helpx"}, COMMAND_UNKNOWN_OPTION, {}},
+        {{"---"}, COMMAND_UNKNOWN_OPTION, {}},
+        {{"-list", "a.obj"}, COMMAND_UNKNOWN_OPTION, {}},
+        {{"--"}, COMMAND_NAMES, {}},
+        {{"--", "-odd.lib", "a.obj"}, COMMAND_NAMES, {"-odd.lib", "a.obj"}},
+        {{"--", "--help"}, COMMAND_NAMES, {"--help"}},
+        {{"--", "--tool"}, COMMAND_NAMES, {"--tool"}},
+        {{"--", "--"}, COMMAND_NAMES, {"--"}},
+    };
+    for (const FormCase& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments) shown += " '" + argument + "'";
+        SCOPED_TRACE(shown);
+        std::vector<std::string> texts = {"tool"};
+        texts.insert(texts.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& text : texts) argv.push_back(&text[0]);
+        argv.push_back(nullptr);
+        const CommandLine line = read_command_line(static_cast<int>(texts.size()), argv.data(),
+                                                   [](const char* a) { return std::string(a) == "--tool"; });
+        EXPECT_EQ(line.form, c.form);
+        if (c.form == COMMAND_TOOL_OPTION || c.form == COMMAND_UNKNOWN_OPTION) {
+            ASSERT_EQ(line.count, static_cast<int>(texts.size()));
+            EXPECT_EQ(line.arguments[1], argv[1]);
+        }
+        if (c.form != COMMAND_NAMES)
+            continue;
+        std::vector<std::string> names;
+        for (int i = 1; i < line.count; ++i) names.push_back(line.arguments[i]);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(line.arguments[line.count], nullptr);
+    }
+}
 
 }  // namespace

@@ -1,0 +1,35 @@
+// What both tools read the same way at the start of their command line:
+// -h or --help, -V or --version, "--" before names that may begin with '-',
+// and a first word that begins with '-' but is no option of the tool. Only
+// the first argument is looked at; "-" alone is a name (standard input).
+#pragma once
+
+#include <cstdint>
+
+enum CommandLineForm : int32_t {
+    COMMAND_HELP = 0,            // -h or --help
+    COMMAND_VERSION = 1,         // -V or --version
+    COMMAND_TOOL_OPTION = 2,     // one of the tool's own options
+    COMMAND_UNKNOWN_OPTION = 3,  // begins with '-', is not "-", and is none of the above
+    COMMAND_NAMES = 4,           // no option: names only (after "--", whatever they begin with)
+};
+
+struct CommandLine {
+    CommandLineForm form;
+    // In the shape of argc and argv: the arguments are arguments[1] to
+    // arguments[count - 1]; entry 0 is the program's name, or the "--".
+    int count;
+    char** arguments;
+};
+
+// `is_tool_option` tells whether a first argument is one of the tool's own
+// options.
+CommandLine read_command_line(int argc, char** argv, bool (*is_tool_option)(const char* argument));
+
+// The help text, or "<tool> <version>\n", on standard output; returns the
+// exit status: 0, or 1 when standard output could not be written.
+int print_help(const char* help_text);
+int print_version(const char* tool, const char* version);
+
+// "unknown option <argument>\n" on standard error.
+void print_unknown_option(const char* argument);
