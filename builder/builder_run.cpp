@@ -136,14 +136,18 @@ LibraryResult write_library_parts(FILE* library_file, const StagedParts& parts)
     return result;
 }
 
-// The library file from the staged parts; false after a message. The name
-// holds an object file only when the user left out the library's name:
-// that file is never overwritten.
+// The library file from the staged parts; false after a message. Only a
+// library is replaced: the name holds an object file when the user left
+// out the library's name, and any other file may be just as dear.
 bool write_library(const char* library_name, StagedParts& parts)
 {
     const LibraryTarget target = choose_library_target(library_name);
     if (holds_object_file(library_name)) {
         fprintf(stderr, "\n%s is an object file; it is not overwritten.\n", library_name);
+        return false;
+    }
+    if (!may_hold_a_library(library_name)) {
+        fprintf(stderr, "\n%s is not a library file; it is not overwritten.\n", library_name);
         return false;
     }
     LibraryFile library;

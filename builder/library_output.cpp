@@ -4,6 +4,7 @@
 #include "checked_io.h"
 #include "object_scan.h"
 #include "platform.h"
+#include "record_layout.h"
 #include "stream_buffers.h"
 
 LibraryTarget choose_library_target(const char* name)
@@ -29,6 +30,19 @@ bool holds_object_file(const char* name)
     module_count = modules;
     symbol_count = symbols;
     return accepted;
+}
+
+bool may_hold_a_library(const char* name)
+{
+    if (!leads_to_regular_file(name))
+        return true;
+    FILE* file = open_file(name, "rb");
+    if (file == nullptr)
+        return false;
+    const int first_byte = getc(file);
+    const bool read = !ferror(file);
+    fclose(file);  // read only: nothing is lost if the close fails
+    return read && (first_byte == EOF || first_byte == library_header_record_type);
 }
 
 bool open_library_file(LibraryFile& library, const char* name, LibraryTarget target)

@@ -22,6 +22,13 @@ LibraryTarget choose_library_target(const char* name);
 // which it keeps.
 bool holds_object_file(const char* name);
 
+// Whether what stands at the name may be replaced by a library: anything
+// but a regular file (nothing, a device, a pipe, a folder, as the opening
+// decides), or a regular file (a link followed) that is empty or begins
+// with a library header record, whatever its checksum, so that a damaged
+// library can be rebuilt. False for a file that cannot be read.
+bool may_hold_a_library(const char* name);
+
 struct LibraryFile {
     FILE* stream;
     const char* name;            // as the user gave it

@@ -1,8 +1,9 @@
-// What orvex does with what stands at the library's name: an object file
-// is refused and left alone; a library, another file or nothing is
-// replaced by a new file renamed over it, which keeps the old file's
-// permission bits; a device, a pipe, a symbolic link and a hard-linked
-// file are written in place.
+// What orvex does with what stands at the library's name: only a library
+// (a file that begins with a library header record), an empty file or
+// nothing is replaced, by a new file renamed over it, which keeps the old
+// file's permission bits; an object file or any other file is refused and
+// left alone; a device, a pipe, a symbolic link and a hard-linked file are
+// written in place.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "object_bytes.h"
 #include "test_support.h"
@@ -21,6 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string banner = "Orvex object module library builder\n";
+
+// The first byte of a library header record, then anything: a damaged
+// library, which a rebuild may replace.
+const Bytes older_library = Bytes{0xE0} + text_bytes("an older library");
 
 Bytes read_file(const std::string& path) { return file_bytes(path); }
 
@@ -75,25 +81,42 @@ struct NameCase {
     const char* what;
     const char* library;
     std::function<void()> setup;  // makes what stands at the name
-    bool refused;
+    const char* refusal;          // the message's end after the name; null: replaced
 };
 
-TEST_F(LibraryName, ObjectFilesAreNeverOverwritten)
+TEST_F(LibraryName, OnlyALibraryIsReplaced)
 {
+    const char* const object_file = " is an object file; it is not overwritten.\n";
+    const char* const other_file = " is not a library file; it is not overwritten.\n";
+    Bytes damaged = input;
+    damaged[5] ^= 0x01;  // a byte of the module header record: its checksum fails
     const NameCase cases[] = {
-        {"one of the inputs", "in.obj", [] {}, true},
-        {"an input by another path", "./in.obj", [] {}, true},
+        {"one of the inputs", "in.obj", [] {}, object_file},
+        {"an input by another path", "./in.obj", [] {}, object_file},
         {"an input through a symbolic link", "link.obj",
-         [this] { fs::create_symlink("in.obj", path("link.obj")); }, true},
+         [this] { fs::create_symlink("in.obj", path("link.obj")); }, object_file},
         {"an input through a hard link", "hard.obj",
-         [this] { fs::create_hard_link(path("in.obj"), path("hard.obj")); }, true},
-        {"another object file", "other.obj", [] {}, true},
-        {"a library", "old.lib",
-         [this] { ASSERT_EQ(run("old.lib other.obj"), 0); }, false},
-        {"an empty file", "empty.lib", [this] { write_file(path("empty.lib"), {}); }, false},
+         [this] { fs::create_hard_link(path("in.obj"), path("hard.obj")); }, object_file},
+        {"another object file", "other.obj", [] {}, object_file},
+        {"a damaged object file", "damaged.obj", [&] { write_file(path("damaged.obj"), damaged); }, other_file},
+        {"an object file without exports", "bare.obj",
+         [this] { write_file(path("bare.obj"), module_header("BARE")); }, other_file},
         {"a text file", "notes.txt",
-         [this] { write_file(path("notes.txt"), text_bytes("input in.obj\n")); }, false},
-        {"a missing file", "new.lib", [] {}, false},
+         [this] { write_file(path("notes.txt"), text_bytes("input in.obj\n")); }, other_file},
+        {"a text file through a symbolic link", "notes.lib",
+         [this] {
+             write_file(path("notes2.txt"), text_bytes("notes"));
+             fs::create_symlink("notes2.txt", path("notes.lib"));
+         },
+         other_file},
+        {"a file of one zero byte", "zero.lib", [this] { write_file(path("zero.lib"), {0x00}); }, other_file},
+        {"a library", "old.lib", [this] { ASSERT_EQ(run("old.lib other.obj"), 0); }, nullptr},
+        {"a damaged library: its header's type byte and text", "damaged.lib",
+         [this] { write_file(path("damaged.lib"), older_library); }, nullptr},
+        {"a file of the header's type byte alone", "e0.lib", [this] { write_file(path("e0.lib"), {0xE0}); },
+         nullptr},
+        {"an empty file", "empty.lib", [this] { write_file(path("empty.lib"), {}); }, nullptr},
+        {"a missing file", "new.lib", [] {}, nullptr},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -102,9 +125,9 @@ TEST_F(LibraryName, ObjectFilesAreNeverOverwritten)
         const bool was_link = fs::is_symlink(path(c.library));
         const Bytes before = read_file(path(c.library));
         const int status = run(std::string(c.library) + " in.obj");
-        if (c.refused) {
+        if (c.refusal != nullptr) {
             EXPECT_EQ(status, 1);
-            EXPECT_EQ(stderr_text(), banner + "\n" + c.library + " is an object file; it is not overwritten.\n");
+            EXPECT_EQ(stderr_text(), banner + "\n" + c.library + c.refusal);
             EXPECT_EQ(read_file(path(c.library)), before);
             EXPECT_EQ(fs::is_symlink(path(c.library)), was_link);
         } else {
@@ -116,6 +139,18 @@ TEST_F(LibraryName, ObjectFilesAreNeverOverwritten)
         EXPECT_EQ(leftovers(), "");
         if (read_file(path("in.obj")) != input) write_file(path("in.obj"), input);
     }
+}
+
+TEST_F(LibraryName, UnreadableFileIsNotReplaced)
+{
+    // Whoever may read every file (root) cannot make one unreadable.
+    if (geteuid() == 0) GTEST_SKIP() << "run as root: every file can be read";
+    write_file(path("locked.lib"), older_library);
+    ASSERT_EQ(chmod(path("locked.lib").c_str(), 0200), 0);
+    EXPECT_EQ(run("locked.lib in.obj"), 1);
+    EXPECT_EQ(stderr_text(), banner + "\nlocked.lib is not a library file; it is not overwritten.\n");
+    ASSERT_EQ(chmod(path("locked.lib").c_str(), 0600), 0);
+    EXPECT_EQ(read_file(path("locked.lib")), older_library);
 }
 
 TEST_F(LibraryName, PermissionBitsAreKept)
@@ -138,7 +173,7 @@ TEST_F(LibraryName, PermissionBitsAreKept)
         SCOPED_TRACE(c.what);
         fs::remove(path("lib.lib"));
         if (c.old_mode >= 0) {
-            write_file(path("lib.lib"), text_bytes("an older library"));
+            write_file(path("lib.lib"), older_library);
             ASSERT_EQ(chmod(path("lib.lib").c_str(), static_cast<mode_t>(c.old_mode)), 0);
         }
         EXPECT_EQ(shell(std::string("umask ") + c.umask + " && exec $ORVEX lib.lib in.obj"), 0);
@@ -150,14 +185,14 @@ TEST_F(LibraryName, PermissionBitsAreKept)
 TEST_F(LibraryName, LinksDevicesAndPipesAreWrittenInPlace)
 {
     // A symbolic link stays a link; the file it leads to gets the library.
-    write_file(path("target.lib"), text_bytes("an older library"));
+    write_file(path("target.lib"), older_library);
     fs::create_symlink("target.lib", path("link.lib"));
     EXPECT_EQ(run("link.lib in.obj"), 0);
     EXPECT_TRUE(fs::is_symlink(path("link.lib")));
     EXPECT_EQ(read_file(path("target.lib")), reference);
 
     // Both hard links keep sharing one file, which holds the library.
-    write_file(path("first.lib"), text_bytes("an older library"));
+    write_file(path("first.lib"), older_library);
     fs::create_hard_link(path("first.lib"), path("second.lib"));
     EXPECT_EQ(run("first.lib in.obj"), 0);
     EXPECT_EQ(fs::hard_link_count(path("first.lib")), 2u);
@@ -183,7 +218,7 @@ TEST_F(LibraryName, FailedWriteInPlaceKeepsALink)
 {
     // Written in place, a failed write removes no link: the link stays and
     // the file it leads to holds what was written (1 KiB of the library).
-    write_file(path("target.lib"), text_bytes("an older library"));
+    write_file(path("target.lib"), older_library);
     fs::create_symlink("target.lib", path("link.lib"));
     EXPECT_EQ(shell("trap '' XFSZ; ulimit -f 1; exec $ORVEX link.lib in.obj"), 1);
     EXPECT_EQ(stderr_text(), banner + "can't write link.lib\n");

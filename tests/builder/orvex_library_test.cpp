@@ -227,10 +227,13 @@ TEST_F(OrvexWriteFailure, FailedRebuildLeavesTheOldLibrary)
 {
     // The library would have 1 + 1 + 1 + 3 pages, 1536 bytes, past 1 KiB:
     // the new file beside the old one cannot be written whole.
-    write_file(folder + "lib.lib", text_bytes("an older library"));
+    // Only a library is replaced: the old one here is its header's first
+    // byte and some text.
+    const Bytes older_library = Bytes{0xE0} + text_bytes("an older library");
+    write_file(folder + "lib.lib", older_library);
     EXPECT_EQ(run("lib.lib small.obj", 1), 1);
     EXPECT_EQ(stderr_text(), banner + "can't write lib.lib\n");
-    EXPECT_EQ(read_file(folder + "lib.lib"), text_bytes("an older library"));
+    EXPECT_EQ(read_file(folder + "lib.lib"), older_library);
     // Nothing else is left in the folder: no new file beside the old one.
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
