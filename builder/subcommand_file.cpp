@@ -6,25 +6,79 @@
 #include "builder_tables.h"
 #include "lower_case.h"
 #include "platform.h"
+#include "subcommand_text.h"
 
 namespace {
 
-constexpr int line_piece_size = 256;  // a longer line arrives as several pieces
 constexpr int max_object_names = name_list_size - 2;
+constexpr int32_t beyond_room = subcommand_name_max + 1;  // a word this long never counts
 
-// Two fields of at most subcommand_name_max characters, and a third of one
-// character that only tells whether there is more on the line.
-constexpr char field_pattern[] = "%31s%31s%1s";
-constexpr bool has_width_at(const char* pattern, int at, int width)
+// The first words of one physical line, whatever the line's length: the
+// first two as far as their room goes, their lengths and the number of
+// words (up to 3, enough to know there is more).
+struct LineWords {
+    char keyword[subcommand_name_max + 1];
+    char name[subcommand_name_max + 1];
+    int32_t keyword_length;
+    int32_t name_length;
+    int32_t words;
+    bool in_word;
+    bool hidden;  // after a zero byte, which ends what the line says
+};
+
+bool is_white(int c)
 {
-    return pattern[at] == '0' + width / 10 && pattern[at + 1] == '0' + width % 10;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
-static_assert(has_width_at(field_pattern, 1, subcommand_name_max) &&
-              has_width_at(field_pattern, 5, subcommand_name_max));
 
-bool is_keyword(const char* word)
+// One more character of a word with `length` characters so far; the
+// length stops growing past the room.
+void add_to_word(char* word, int32_t& length, int c)
 {
-    return strcmp(word, "input") == 0 || strcmp(word, "output") == 0;
+    if (length < subcommand_name_max) {
+        word[length] = static_cast<char>(c);
+        word[length + 1] = '\0';
+    }
+    if (length < beyond_room)
+        ++length;
+}
+
+void add_to_line(LineWords& line, int c)
+{
+    if (line.hidden)
+        return;
+    if (c == '\0') {
+        line.hidden = true;
+        return;
+    }
+    if (is_white(c)) {
+        line.in_word = false;
+        return;
+    }
+    if (!line.in_word && line.words < 3)
+        ++line.words;
+    line.in_word = true;
+    if (line.words == 1)
+        add_to_word(line.keyword, line.keyword_length, c);
+    else if (line.words == 2)
+        add_to_word(line.name, line.name_length, c);
+}
+
+enum LineKind { LINE_PASSED_OVER, LINE_INPUT, LINE_OUTPUT, LINE_REFUSED };
+
+LineKind kind_of(LineWords& line)
+{
+    if (line.words == 0 || line.keyword_length > subcommand_name_max)
+        return LINE_PASSED_OVER;
+    fold_to_lower(line.keyword, sizeof line.keyword);
+    const bool input = strcmp(line.keyword, "input") == 0;
+    if (!input && strcmp(line.keyword, "output") != 0)
+        return LINE_PASSED_OVER;
+    // A keyword line that does not count names a file that would be
+    // missing from the library without a word.
+    if (line.words != 2 || line.name_length > subcommand_name_max)
+        return LINE_REFUSED;
+    return input ? LINE_INPUT : LINE_OUTPUT;
 }
 
 // Past the limit the count stops growing: one more than the limit is all
@@ -63,45 +117,45 @@ int32_t read_subcommand_lines(FILE* file, const char* file_name, const char* (&n
 {
     name_list[1] = nullptr;
     int32_t count = 2;
-    int line_number = 1;
-    char piece[line_piece_size];
-    char keyword[subcommand_name_max + 1];
-    char name[subcommand_name_max + 1];
-    char third[2];
-    while (fgets(piece, sizeof piece, file) != nullptr) {
-        const int this_line = line_number;
-        // The read stops after the first newline, so the first in the buffer
-        // is this piece's own, also where a zero byte hides the piece's end
-        // from strlen. (Only a last piece, at the file's end, can leave an
-        // older one further on.)
-        if (memchr(piece, '\n', sizeof piece) != nullptr)
-            ++line_number;
-        const int fields = sscanf(piece, field_pattern, keyword, name, third);
-        if (fields < 1)
+    TextReader text;
+    start_text(text, file);
+    // 64 bits: a file of 2^31 newlines must not wrap the number round.
+    long long line_number = 1;
+    LineWords line{};
+    bool line_begun = false;
+    for (;;) {
+        const int c = next_text_byte(text);
+        if (c != EOF && c != '\n') {
+            add_to_line(line, c);
+            line_begun = true;
             continue;
-        fold_to_lower(keyword, sizeof keyword);
-        if (!is_keyword(keyword))
-            continue;
-        // A keyword line that does not count names a file that would be
-        // missing from the library without a word.
-        if (fields != 2) {
-            fprintf(stderr, "%s:%d: '%s' needs exactly one name of at most 31 characters.\n", file_name,
-                    this_line, keyword);
+        }
+        if (!line_begun && c == EOF)
+            break;
+        const LineKind kind = kind_of(line);
+        if (kind == LINE_REFUSED) {
+            fprintf(stderr, "%s:%lld: '%s' needs exactly one name of at most 31 characters.\n", file_name,
+                    line_number, line.keyword);
             return SUBCOMMAND_REFUSED;
         }
-        if (strcmp(keyword, "input") == 0 && count - 2 >= max_object_names) {
+        if (kind == LINE_INPUT && count - 2 >= max_object_names) {
             count = count_one_more(count);  // counted, not stored: the run reports too many files
-            continue;
+        } else if (kind != LINE_PASSED_OVER) {
+            const char* stored = append_to_pool(line.name, line.name_length);
+            if (stored == nullptr) {
+                fprintf(stderr, "string buffer overflow.\n");
+                return 0;
+            }
+            if (kind == LINE_INPUT)
+                name_list[count++] = stored;
+            else
+                name_list[1] = stored;
         }
-        const char* stored = append_to_pool(name, static_cast<int>(strlen(name)));
-        if (stored == nullptr) {
-            fprintf(stderr, "string buffer overflow.\n");
-            return 0;
-        }
-        if (strcmp(keyword, "input") == 0)
-            name_list[count++] = stored;
-        else
-            name_list[1] = stored;
+        if (c == EOF)
+            break;
+        ++line_number;
+        line = LineWords{};
+        line_begun = false;
     }
     return count;
 }

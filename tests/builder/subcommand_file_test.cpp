@@ -15,7 +15,8 @@ namespace {
 struct Reading {
     int32_t count;
     std::string messages;
-    std::string library;  // entry 1, "" when null
+    std::string library;              // entry 1, "" when null
+    std::vector<std::string> inputs;  // the names stored for "input" lines
 };
 
 Reading read_text(const std::string& text)
@@ -27,9 +28,40 @@ Reading read_text(const std::string& text)
     if (in == nullptr) return {};
     ::testing::internal::CaptureStderr();
     const int32_t count = read_subcommand_lines(in, "t.txt", name_list);
-    Reading reading{count, ::testing::internal::GetCapturedStderr(), name_list[1] ? name_list[1] : ""};
+    Reading reading{count, ::testing::internal::GetCapturedStderr(), name_list[1] ? name_list[1] : "", {}};
+    for (int32_t i = 2; i < count && i < name_list_size; ++i) reading.inputs.push_back(name_list[i]);
     fclose(in);
     return reading;
+}
+
+// The text in UTF-16 with its byte order mark, as PowerShell writes it;
+// `text` is UTF-8 (surrogate pairs for what lies past U+FFFF).
+std::string utf16(const std::string& text, bool little_endian)
+{
+    std::u32string characters;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        characters += c;
+        i += static_cast<size_t>(length);
+    }
+    std::string out;
+    const auto put = [&](char32_t unit) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        out += little_endian ? std::string{low, high} : std::string{high, low};
+    };
+    put(0xFEFF);
+    for (char32_t c : characters) {
+        if (c < 0x10000) {
+            put(c);
+        } else {
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return out;
 }
 
 std::string refusal(int line, const std::string& keyword)
@@ -48,7 +80,6 @@ struct PieceCase {
 TEST(SubcommandFile, LinesWithAKeywordCountOrAreRefused)
 {
     const std::string name31(31, 'n');
-    const std::string blanks250(250, ' ');
     const PieceCase cases[] = {
         {"a name of 31 characters counts", "input " + name31, 4, ""},
         {"a name of 32 characters", "input " + name31 + "x", SUBCOMMAND_REFUSED, refusal(2, "input")},
@@ -62,17 +93,83 @@ TEST(SubcommandFile, LinesWithAKeywordCountOrAreRefused)
         {"a word that only begins like a keyword", "inputs", 3, ""},
         {"a blank line", "", 3, ""},
         {"blanks and tabs", " \t  \t", 3, ""},
-        {"a 300-character line with the keyword at its first piece's end",
-         blanks250 + "input x.obj" + std::string(39, ' '), SUBCOMMAND_REFUSED, refusal(2, "input")},
-        {"a 300-character comment line", "#" + std::string(299, 'x'), 3, ""},
-        {"a lone keyword in a long line's second piece", std::string(255, 'x') + " output",
-         SUBCOMMAND_REFUSED, refusal(2, "output")},
     };
     for (const PieceCase& c : cases) {
         SCOPED_TRACE(c.what);
         const Reading reading = read_text("output lib.lib\n" + c.line + "\ninput x.obj\n");
         EXPECT_EQ(reading.count, c.count);
         EXPECT_EQ(reading.messages, c.messages);
+    }
+}
+
+TEST(SubcommandFile, LongLinesAreJudgedWhole)
+{
+    // Each physical line counts, or not, as a whole, however long it is and
+    // wherever a bounded read would have cut it.
+    const std::string long_word(100000, 'x');
+    const PieceCase cases[] = {
+        {"a keyword after 253 blanks", std::string(253, ' ') + "input y.obj", 4, ""},
+        {"a keyword and name after 250 blanks, more blanks after",
+         std::string(250, ' ') + "input y.obj" + std::string(39, ' '), 4, ""},
+        {"a name 1000 blanks after its keyword", "input" + std::string(1000, ' ') + "y.obj", 4, ""},
+        {"a long comment whose tail reads like an input line", "#" + std::string(254, 'x') + " input y.obj", 3,
+         ""},
+        {"a long word, then a lone keyword", std::string(255, 'x') + " output", 3, ""},
+        {"a comment of 100000 characters", "# " + long_word, 3, ""},
+        {"a word of 100000 characters that begins with a keyword", "input" + long_word + " y.obj", 3, ""},
+        {"a second name 1000 blanks after the first", "input y.obj" + std::string(1000, ' ') + "z.obj",
+         SUBCOMMAND_REFUSED, refusal(2, "input")},
+        {"a name of 100000 characters", "input " + long_word, SUBCOMMAND_REFUSED, refusal(2, "input")},
+        {"a name of 32 characters after 300 blanks", std::string(300, ' ') + "input " + std::string(32, 'n'),
+         SUBCOMMAND_REFUSED, refusal(2, "input")},
+    };
+    for (const PieceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Reading reading = read_text("output lib.lib\n" + c.line + "\ninput x.obj\n");
+        EXPECT_EQ(reading.count, c.count);
+        EXPECT_EQ(reading.messages, c.messages);
+        if (c.count == 4) {
+            EXPECT_EQ(reading.inputs, (std::vector<std::string>{"y.obj", "x.obj"}));
+        }
+    }
+}
+
+TEST(SubcommandFile, ByteOrderMarksAreReadAsTheirText)
+{
+    const std::string text = "output lib.lib\r\ninput a.obj\r\n  INPUT \xC3\xBC.obj\r\ninput \xF0\x9F\x98\x80.obj";
+    const std::vector<std::string> inputs = {"a.obj", "\xC3\xBC.obj", "\xF0\x9F\x98\x80.obj"};
+    struct MarkCase {
+        const char* what;
+        std::string bytes;
+        int32_t count;
+        std::vector<std::string> inputs;
+        std::string messages;
+    };
+    const MarkCase cases[] = {
+        {"UTF-8 with its byte order mark", "\xEF\xBB\xBF" + text, 5, inputs, ""},
+        {"UTF-16, little-endian", utf16(text, true), 5, inputs, ""},
+        {"UTF-16, big-endian", utf16(text, false), 5, inputs, ""},
+        {"UTF-16 with a lone keyword on line 3", utf16("output lib.lib\r\n\r\ninput\r\n", true),
+         SUBCOMMAND_REFUSED, {}, refusal(3, "input")},
+        {"UTF-16 with an unpaired surrogate in a name",
+         utf16("output lib.lib\ninput a", true) + std::string("\x00\xD8", 2) + utf16("b\n", true).substr(2), 3,
+         {"a\xEF\xBF\xBD" "b"}, ""},
+        {"UTF-16 with a lone byte at its end", utf16("output lib.lib\ninput a", true) + "b", 3,
+         {"a\xEF\xBF\xBD"}, ""},
+        {"a byte order mark after the start is part of its word", "output lib.lib\n\xEF\xBB\xBFinput a.obj\n",
+         2, {}, ""},
+        {"the start of a UTF-8 mark, then text", "\xEF\xBBinput a.obj\noutput lib.lib\n", 2, {}, ""},
+        {"a byte of a UTF-16 mark, then text", "\xFFinput a.obj\noutput lib.lib\n", 2, {}, ""},
+        {"no mark", "input a.obj\noutput lib.lib\n", 3, {"a.obj"}, ""},
+    };
+    for (const MarkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Reading reading = read_text(c.bytes);
+        EXPECT_EQ(reading.count, c.count);
+        EXPECT_EQ(reading.messages, c.messages);
+        if (c.count < 2) continue;
+        EXPECT_EQ(reading.inputs, c.inputs);
+        EXPECT_EQ(reading.library, "lib.lib");
     }
 }
 

@@ -1,8 +1,9 @@
 // The subcommand file reader over arbitrary text, checked against a model
-// of its rules written here: pieces of at most 255 characters up to a
-// newline, two fields of at most 31 characters and no third, the keyword
-// in any case, a keyword piece of other than two fields refused, every
-// name stored in the pool.
+// of its rules written here: the text decoded whole (a UTF-8 byte order
+// mark dropped, UTF-16 after its byte order mark turned into UTF-8), then
+// physical lines up to a newline, each up to its first zero byte, of any
+// length; two words of at most 31 characters and no third, the keyword in
+// any case, any other keyword line refused, every name stored in the pool.
 //
 // Input: byte 0 fills that many times 128 bytes of the pool beforehand, so
 // that the pool's limit is in reach; the rest is the file's text.
@@ -22,21 +23,67 @@ bool is_white(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Fields of a piece as "%31s%31s%1s" takes them, up to its first zero byte.
-std::vector<std::string> fields_of(const std::string& piece)
+void append_utf8(std::string& out, uint32_t c)
 {
-    const std::string text = piece.substr(0, piece.find('\0'));
-    std::vector<std::string> fields;
-    const size_t widths[] = {31, 31, 1};
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | c >> 6);
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | c >> 12);
+        out += char(0x80 | (c >> 6 & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | c >> 18);
+        out += char(0x80 | (c >> 12 & 0x3F));
+        out += char(0x80 | (c >> 6 & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// The whole text as the reader must see it.
+std::string decoded(const std::string& bytes)
+{
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
+    const bool little = bytes.compare(0, 2, "\xFF\xFE") == 0;
+    if (!little && bytes.compare(0, 2, "\xFE\xFF") != 0) return bytes;
+    std::vector<uint32_t> units;
+    for (size_t at = 2; at < bytes.size(); at += 2) {
+        if (at + 1 == bytes.size()) {
+            units.push_back(0xFFFD);  // a lone last byte
+            break;
+        }
+        const uint32_t a = uint8_t(bytes[at]), b = uint8_t(bytes[at + 1]);
+        units.push_back(little ? a | b << 8 : a << 8 | b);
+    }
+    std::string out;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const uint32_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            append_utf8(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
+        }
+    }
+    return out;
+}
+
+// The words of a line, up to its first zero byte.
+std::vector<std::string> words_of(const std::string& line)
+{
+    const std::string text = line.substr(0, line.find('\0'));
+    std::vector<std::string> words;
     size_t at = 0;
-    for (size_t width : widths) {
+    for (;;) {
         while (at < text.size() && is_white(text[at])) ++at;
         if (at == text.size()) break;
-        std::string field;
-        while (at < text.size() && !is_white(text[at]) && field.size() < width) field += text[at++];
-        fields.push_back(field);
+        const size_t start = at;
+        while (at < text.size() && !is_white(text[at])) ++at;
+        words.push_back(text.substr(start, at - start));
     }
-    return fields;
+    return words;
 }
 
 struct Model {
@@ -49,20 +96,20 @@ struct Model {
 Model model_of(const char* text, size_t size, int32_t pool_free)
 {
     Model model;
+    const std::string whole = decoded(std::string(text, size));
     size_t at = 0;
-    while (at < size) {
-        size_t end = at;
-        while (end < size && end - at < 255 && text[end] != '\n') ++end;
-        if (end < size && end - at < 255) ++end;  // the newline belongs to the piece
-        const std::vector<std::string> fields = fields_of(std::string(text + at, end - at));
-        at = end;
+    while (at < whole.size()) {
+        size_t end = whole.find('\n', at);
+        if (end == std::string::npos) end = whole.size();
+        const std::vector<std::string> fields = words_of(whole.substr(at, end - at));
+        at = end + 1;
         if (fields.empty()) continue;
         std::string keyword = fields[0];
         for (char& c : keyword)
             if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
         const bool input = keyword == "input", output = keyword == "output";
         if (!input && !output) continue;
-        if (fields.size() != 2) {
+        if (fields.size() != 2 || fields[1].size() > 31) {
             model.count = SUBCOMMAND_REFUSED;
             return model;
         }

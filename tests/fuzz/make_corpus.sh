@@ -65,6 +65,9 @@ for obj in "$work"/*.obj; do { printf '\x00\x00'; cat "$obj"; } | seed scan; don
 start_target subcommand
 for list in ../cases/orvex/*/input/*.txt; do { printf '\x00'; cat "$list"; } | seed subcommand; done
 { printf '\xff'; printf 'output lib.lib\ninput a.obj\nINPUT b.obj\n'; } | seed subcommand
+# A UTF-8 byte order mark, and big-endian UTF-16 with a surrogate pair.
+{ printf '\x00\xef\xbb\xbf'; printf 'output lib.lib\ninput a.obj\n'; } | seed subcommand
+printf '\x00\xfe\xff\x00i\x00n\x00p\x00u\x00t\x00 \xd8\x3d\xde\x00\x00\r\x00\n' | seed subcommand  # input U+1F600
 
 # builder: object files alone, framed as for scan.
 start_target builder

@@ -1,0 +1,30 @@
+// The text of a subcommand file as UTF-8 bytes, one at a time: a UTF-8 byte
+// order mark at its start is skipped, and a file that starts with a UTF-16
+// byte order mark (little- or big-endian, as PowerShell writes its text
+// files) is converted as it is read. Any other file is given byte for byte.
+// A few bytes of state, whatever the file's size.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+enum TextEncoding : int32_t {
+    TEXT_BYTES = 0,     // as it stands (a UTF-8 byte order mark already passed)
+    TEXT_UTF16_LE = 1,
+    TEXT_UTF16_BE = 2,
+};
+
+struct TextReader {
+    FILE* file;
+    TextEncoding encoding;
+    uint8_t pending[4];     // bytes read ahead or decoded, not yet given
+    int32_t pending_count;
+    int32_t pending_next;
+    int32_t held_unit;      // a UTF-16 unit read after an unpaired high surrogate; -1: none
+};
+
+// Reads the byte order mark, if there is one, from the file's start.
+void start_text(TextReader& reader, FILE* file);
+
+// The next byte of the text, or EOF at its end or after a failed read.
+int next_text_byte(TextReader& reader);
