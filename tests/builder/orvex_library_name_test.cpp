@@ -13,7 +13,6 @@
 #include <string>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "object_bytes.h"
 #include "test_support.h"
@@ -143,10 +142,13 @@ TEST_F(LibraryName, OnlyALibraryIsReplaced)
 
 TEST_F(LibraryName, UnreadableFileIsNotReplaced)
 {
-    // Whoever may read every file (root) cannot make one unreadable.
-    if (geteuid() == 0) GTEST_SKIP() << "run as root: every file can be read";
     write_file(path("locked.lib"), older_library);
     ASSERT_EQ(chmod(path("locked.lib").c_str(), 0200), 0);
+    // Whoever may read every file (root) cannot make one unreadable.
+    if (FILE* readable = fopen(path("locked.lib").c_str(), "rb")) {
+        fclose(readable);
+        GTEST_SKIP() << "this user reads a file of mode 0200";
+    }
     EXPECT_EQ(run("locked.lib in.obj"), 1);
     EXPECT_EQ(stderr_text(), banner + "\nlocked.lib is not a library file; it is not overwritten.\n");
     ASSERT_EQ(chmod(path("locked.lib").c_str(), 0600), 0);
