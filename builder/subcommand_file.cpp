@@ -68,8 +68,8 @@ enum LineKind { LINE_PASSED_OVER, LINE_INPUT, LINE_OUTPUT, LINE_REFUSED };
 
 LineKind kind_of(LineWords& line)
 {
-    if (line.words == 0 || line.keyword_length > subcommand_name_max)
-        return LINE_PASSED_OVER;
+    // An empty line has an empty keyword; a longer first word than the room
+    // keeps 31 characters: neither is a keyword.
     fold_to_lower(line.keyword, sizeof line.keyword);
     const bool input = strcmp(line.keyword, "input") == 0;
     if (!input && strcmp(line.keyword, "output") != 0)
