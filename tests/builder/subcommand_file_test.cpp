@@ -138,6 +138,9 @@ TEST(SubcommandFile, ByteOrderMarksAreReadAsTheirText)
 {
     const std::string text = "output lib.lib\r\ninput a.obj\r\n  INPUT \xC3\xBC.obj\r\ninput \xF0\x9F\x98\x80.obj";
     const std::vector<std::string> inputs = {"a.obj", "\xC3\xBC.obj", "\xF0\x9F\x98\x80.obj"};
+    // U+007F, U+0080, U+07FF, U+0800, U+FFFF, U+10000 and U+10FFFF.
+    const std::string edges = "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF";
+    const std::string edges_text = "output lib.lib\ninput " + edges + "\n";
     struct MarkCase {
         const char* what;
         std::string bytes;
@@ -156,10 +159,16 @@ TEST(SubcommandFile, ByteOrderMarksAreReadAsTheirText)
          {"a\xEF\xBF\xBD" "b"}, ""},
         {"UTF-16 with a lone byte at its end", utf16("output lib.lib\ninput a", true) + "b", 3,
          {"a\xEF\xBF\xBD"}, ""},
+        {"UTF-16 with the first and last character of each length in UTF-8", utf16(edges_text, true), 3,
+         {edges}, ""},
         {"a byte order mark after the start is part of its word", "output lib.lib\n\xEF\xBB\xBFinput a.obj\n",
          2, {}, ""},
         {"the start of a UTF-8 mark, then text", "\xEF\xBBinput a.obj\noutput lib.lib\n", 2, {}, ""},
+        {"the start of a UTF-8 mark on a line of its own", "\xEF\xBB\ninput a.obj\noutput lib.lib\n", 3,
+         {"a.obj"}, ""},
         {"a byte of a UTF-16 mark, then text", "\xFFinput a.obj\noutput lib.lib\n", 2, {}, ""},
+        {"a byte of a UTF-16 mark on a line of its own", "\xFE\ninput a.obj\noutput lib.lib\n", 3, {"a.obj"},
+         ""},
         {"no mark", "input a.obj\noutput lib.lib\n", 3, {"a.obj"}, ""},
     };
     for (const MarkCase& c : cases) {
