@@ -18,6 +18,8 @@ int inspect_records_of_size(FILE* in, const char* file_name, long long size, FIL
     fprintf(out, "\nOBJ file -> %s\n", file_name);
     fprintf(out, "filesize  = %lld bytes\n", size);
 
+    // Asked once: the views write for every record.
+    const ContentShown shown = content_shown_on(out);
     ObjectRecord record;
     // One record's text up to the end of its dump, written whole; its view
     // follows through the same stream.
@@ -37,7 +39,7 @@ int inspect_records_of_size(FILE* in, const char* file_name, long long size, FIL
         end = put_checksum_line(end, record_checksum_ok(record));
         end = put_record_dump(end, record);
         fwrite(text, 1, size_t(end - text), out);
-        print_record_view(record, out);
+        print_record_view(record, shown, out);
     }
     return finish_output(out, 0);
 }
