@@ -82,4 +82,8 @@ REC
 check library 1 raw "$bin/sivrak" --library evil.lib
 check list 1 - "$bin/orvex" --list evil.lib
 
+# orvex: a name from a subcommand file in a message on standard error.
+printf 'output evil.lib\ninput \033]0;owned\007.obj\n' > evil.txt
+check subcommand 2 raw "$bin/orvex" -sub=evil.txt
+
 exit $failed
