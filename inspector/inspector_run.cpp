@@ -44,11 +44,18 @@ int inspect_records_of_size(FILE* in, const char* file_name, long long size, FIL
     return finish_output(out, 0);
 }
 
-int run_sivrak_stdin()
+void print_sivrak_title()
 {
     fputs("Sivrak\n", stdout);
+    // stdout is fully buffered; on a console the title must still come
+    // before the banner's body on stderr.
     fflush(stdout);
     fputs("object module file inspector\n", stderr);
+}
+
+int run_sivrak_stdin()
+{
+    print_sivrak_title();
     set_binary_mode(stdin);
     // Standard input has no size of its own to show, even when it is a file.
     return inspect_records_of_size(stdin, "-", 0, stdout);
@@ -56,11 +63,7 @@ int run_sivrak_stdin()
 
 int run_sivrak(int argc, char** argv)
 {
-    fputs("Sivrak\n", stdout);
-    // stdout is fully buffered; on a console the title must still come
-    // before the banner's body on stderr.
-    fflush(stdout);
-    fputs("object module file inspector\n", stderr);
+    print_sivrak_title();
     if (argc != 2) {
         fputs("usage:\n\tsivrak filename\n", stderr);
         return finish_output(stdout, 1);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "block_lines.h"
+#include "inspector_run.h"
 #include "library_layout.h"
 #include "library_reader.h"
 #include "object_file.h"
@@ -208,9 +209,7 @@ int inspect_library(FILE* in, const char* file_name, FILE* out)
 
 int run_sivrak_library(const char* file_name)
 {
-    fputs("Sivrak\n", stdout);
-    fflush(stdout);
-    fputs("object module file inspector\n", stderr);
+    print_sivrak_title();
     FILE* in = open_object_file(file_name);
     if (!in) {
         fprintf(stderr, "can't open %s \n", file_name);

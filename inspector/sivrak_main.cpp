@@ -49,8 +49,9 @@ int main(int argc, char** argv)
         }
         if (is_word(first, "--library")) {
             if (argc != 3) {
+                print_sivrak_title();
                 fputs("usage:\n\tsivrak --library LIBFILE\n", stderr);
-                return 1;
+                return finish_output(stdout, 1);
             }
             return run_sivrak_library(arguments[2]);
         }
