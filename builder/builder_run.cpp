@@ -12,6 +12,7 @@
 #include "lower_case.h"
 #include "object_scan.h"
 #include "ordering.h"
+#include "report_output.h"
 #include "subcommand_file.h"
 
 namespace {
@@ -28,6 +29,16 @@ struct RunNames {
     const char* const* names;
     int32_t count;
 };
+
+// A name read from a subcommand file is that file's content, so a message
+// on a terminal shows it as content; a name from the command line stands as
+// the user gave it.
+bool names_from_subcommand_file = false;
+
+std::string message_name(const char* name)
+{
+    return names_from_subcommand_file ? content_for(stderr, name) : std::string(name);
+}
 
 // No default: a new scan result without a message does not compile quietly.
 // SCAN_OK has none; it is never printed.
@@ -74,6 +85,7 @@ bool take_names(int argc, char** argv, BuildForm form, RunNames& run)
         snprintf(library_name_copy, sizeof library_name_copy, "%s", name_list[1]);
         name_list[1] = library_name_copy;
         run.names = name_list;
+        names_from_subcommand_file = true;
     }
     if (run.count < 3) {
         print_usage();
@@ -93,7 +105,7 @@ bool scan_objects(const RunNames& run)
     for (int32_t i = 0; i + 2 < run.count; ++i) {
         const ScanResult result = scan_object(i, run.names[i + 2]);
         if (result != SCAN_OK) {
-            fprintf(stderr, scan_message(result), run.names[i + 2]);
+            fprintf(stderr, scan_message(result), message_name(run.names[i + 2]).c_str());
             return false;
         }
     }
@@ -110,10 +122,11 @@ bool stage_parts(StagedParts& parts)
     case STAGING_OK: return true;
     case STAGING_CANNOT_CREATE_TEMPORARY: fprintf(stderr, "can't create temporaly file.\n"); return false;
     case STAGING_OBJECT_CANNOT_OPEN:
-        fprintf(stderr, "\ncan't open %s.\n", module_table[parts.refused_module].path);
+        fprintf(stderr, "\ncan't open %s.\n", message_name(module_table[parts.refused_module].path).c_str());
         return false;
     case STAGING_OBJECT_CHANGED:
-        fprintf(stderr, "\n%s changed while building.\n", module_table[parts.refused_module].path);
+        fprintf(stderr, "\n%s changed while building.\n",
+                message_name(module_table[parts.refused_module].path).c_str());
         return false;
     case STAGING_TOO_LARGE: fprintf(stderr, "library file too large\n"); return false;
     case STAGING_TEMPORARY_WRITE_FAILED: fprintf(stderr, "can't write temporary file.\n"); return false;
@@ -143,7 +156,7 @@ bool write_library(const char* library_name, StagedParts& parts)
 {
     const LibraryTarget target = choose_library_target(library_name);
     if (holds_object_file(library_name)) {
-        fprintf(stderr, "\n%s is an object file; it is not overwritten.\n", library_name);
+        fprintf(stderr, "\n%s is an object file; it is not overwritten.\n", message_name(library_name).c_str());
         return false;
     }
     if (!may_hold_a_library(library_name)) {
@@ -152,13 +165,13 @@ bool write_library(const char* library_name, StagedParts& parts)
     }
     LibraryFile library;
     if (!open_library_file(library, library_name, target)) {
-        fprintf(stderr, "can't create %s\n", library_name);
+        fprintf(stderr, "can't create %s\n", message_name(library_name).c_str());
         return false;
     }
     switch (write_library_parts(library.stream, parts)) {
     case LIBRARY_OK: break;
     case LIBRARY_WRITE_FAILED:
-        fprintf(stderr, "can't write %s\n", library_name);
+        fprintf(stderr, "can't write %s\n", message_name(library_name).c_str());
         discard_library_file(library);
         return false;
     case TEMPORARY_READ_FAILED:
@@ -167,7 +180,7 @@ bool write_library(const char* library_name, StagedParts& parts)
         return false;
     }
     if (!finish_library_file(library)) {
-        fprintf(stderr, "can't write %s\n", library_name);
+        fprintf(stderr, "can't write %s\n", message_name(library_name).c_str());
         return false;
     }
     close_staged_parts(parts);

@@ -19,6 +19,8 @@ int inspect_records_of_size(FILE* in, const char* file_name, long long size, FIL
     fprintf(out, "\nOBJ file -> %s\n", file_name);
     fprintf(out, "filesize  = %lld bytes\n", size);
 
+    // Asked once: the views write for every record.
+    const ContentShown shown = content_shown_on(out);
     ObjectRecord record;
     // One record's text up to the end of its dump, written whole; its view
     // follows through the same stream.
@@ -38,24 +40,12 @@ int inspect_records_of_size(FILE* in, const char* file_name, long long size, FIL
         end = put_checksum_line(end, record_checksum_ok(record));
         end = put_record_dump(end, record);
         fwrite(text, 1, size_t(end - text), out);
-        print_record_view(record, out);
+        print_record_view(record, shown, out);
     }
     return finish_output(out, 0);
 }
 
-int run_sivrak_stdin()
-{
-    fputs("Sivrak\n", stdout);
-    fflush(stdout);
-    fputs("object module file inspector\n", stderr);
-    set_binary_mode(stdin);
-    // Standard input has no size of its own to show, even when it is a file.
-    return inspect_records_of_size(stdin, "-", 0, stdout);
-}
-
-namespace {
-
-void print_title()
+void print_sivrak_title()
 {
     fputs("Sivrak\n", stdout);
     // stdout is fully buffered; on a console the title must still come
@@ -64,13 +54,23 @@ void print_title()
     fputs("object module file inspector\n", stderr);
 }
 
+int run_sivrak_stdin()
+{
+    print_sivrak_title();
+    set_binary_mode(stdin);
+    // Standard input has no size of its own to show, even when it is a file.
+    return inspect_records_of_size(stdin, "-", 0, stdout);
+}
+
+namespace {
+
 void print_sivrak_usage() { fputs("usage:\n\tsivrak filename\n", stderr); }
 
 }  // namespace
 
 int run_sivrak(int argc, char** argv)
 {
-    print_title();
+    print_sivrak_title();
     if (argc != 2) {
         print_sivrak_usage();
         return finish_output(stdout, 1);
@@ -92,7 +92,7 @@ int run_sivrak(int argc, char** argv)
 
 int refuse_sivrak_option(const char* argument)
 {
-    print_title();
+    print_sivrak_title();
     print_unknown_option(argument);
     print_sivrak_usage();
     return finish_output(stdout, 1);

@@ -11,6 +11,11 @@ int inspect_records(FILE* in, const char* file_name, FILE* out);
 // The same with the size line's number given.
 int inspect_records_of_size(FILE* in, const char* file_name, long long size, FILE* out);
 
+// "Sivrak" on standard output, then the banner's body on standard error:
+// the start of every run but --help and --version, before the command line
+// is looked at.
+void print_sivrak_title();
+
 // sivrak -: the object file on standard input.
 int run_sivrak_stdin();
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "block_lines.h"
+#include "inspector_run.h"
 #include "library_layout.h"
 #include "library_reader.h"
 #include "object_file.h"
@@ -18,6 +19,7 @@ namespace {
 struct LibraryReport {
     FILE* in;
     FILE* out;
+    ContentShown shown;  // of the module records' views
     const char* file_name;
     Library library;
     size_t problems_shown;  // of library.problems
@@ -40,7 +42,7 @@ void print_record(LibraryReport& report, long long block_number, const ObjectRec
     end = put_checksum_line(end, record_checksum_ok(record));
     end = put_record_dump(end, record);
     fwrite(text, 1, size_t(end - text), report.out);
-    print_record_view(record, report.out);
+    print_record_view(record, report.shown, report.out);
 }
 
 void print_diagnostic(LibraryReport& report, const LibraryProblem& problem)
@@ -179,6 +181,7 @@ int inspect_library(FILE* in, const char* file_name, FILE* out)
     auto report = std::make_unique<LibraryReport>();
     report->in = in;
     report->out = out;
+    report->shown = content_shown_on(out);
     report->file_name = file_name;
     report->problems_shown = 0;
     report->broken = false;
@@ -206,9 +209,7 @@ int inspect_library(FILE* in, const char* file_name, FILE* out)
 
 int run_sivrak_library(const char* file_name)
 {
-    fputs("Sivrak\n", stdout);
-    fflush(stdout);
-    fputs("object module file inspector\n", stderr);
+    print_sivrak_title();
     FILE* in = open_object_file(file_name);
     if (!in) {
         fprintf(stderr, "can't open %s \n", file_name);

@@ -24,7 +24,7 @@ constexpr DumpTables make_dump_tables()
         tables.hex_column[b][1] = digits[b & 0xF];
         tables.hex_column[b][2] = ' ';
         tables.hex_column[b][3] = ' ';
-        tables.display[b] = is_printable(uint8_t(b)) ? char(b) : '.';
+        tables.display[b] = shown_char(uint8_t(b));
     }
     return tables;
 }

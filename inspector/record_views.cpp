@@ -2,6 +2,7 @@
 
 #include "record_fields.h"
 #include "record_layout.h"
+#include "report_output.h"
 
 namespace {
 
@@ -14,21 +15,21 @@ bool printable_text(const uint8_t* text, int count)
     return count > 0 && all_bytes_printable(text, count);
 }
 
-// Writes a counted text's bytes unchanged and a newline, then the field's
+// Writes a counted text's bytes as content and a newline, then the field's
 // diagnostic if the text fails the printable test. Returns the record
 // offset of the byte after the text.
-int print_counted_text(const ObjectRecord& record, int at, const char* diagnostic, FILE* out)
+int print_counted_text(const ObjectRecord& record, int at, const char* diagnostic, ContentShown shown, FILE* out)
 {
     const int count = record.bytes[at];
     const uint8_t* text = record.bytes + at + 1;
-    fwrite(text, 1, count, out);
+    write_content(text, size_t(count), shown, out);
     fputc('\n', out);
     if (!printable_text(text, count))
         fputs(diagnostic, out);
     return at + 1 + count;
 }
 
-void print_export_view(const ObjectRecord& record, FILE* out)
+void print_export_view(const ObjectRecord& record, ContentShown shown, FILE* out)
 {
     int export_counter = 0;
     ExportEntry entry;
@@ -43,23 +44,23 @@ void print_export_view(const ObjectRecord& record, FILE* out)
         }
         print_counted_text(record, entry.name_length_offset,
                            "\t\tHmm... export symbol string includes unprintable char.\n\t\tUnknown type.\n",
-                           out);
+                           shown, out);
     }
 }
 
 // The first timestamp: the bytes before its first zero byte, right-aligned
 // in 12 characters.
-void print_first_timestamp(const uint8_t* timestamp, FILE* out)
+void print_first_timestamp(const uint8_t* timestamp, ContentShown shown, FILE* out)
 {
     int count = 0;
     while (count < timestamp_size && timestamp[count] != 0)
         ++count;
     fprintf(out, "%*s", timestamp_size - count, "");
-    fwrite(timestamp, 1, count, out);
+    write_content(timestamp, size_t(count), shown, out);
     fputc('\n', out);
 }
 
-void print_module_header_view(const ObjectRecord& record, FILE* out)
+void print_module_header_view(const ObjectRecord& record, ContentShown shown, FILE* out)
 {
     fputs("\n\tTimestamp1       = ", out);
     // The variant byte at offset 2 lies before the timestamp, so it fits
@@ -69,7 +70,7 @@ void print_module_header_view(const ObjectRecord& record, FILE* out)
         return;
     }
     const uint8_t* timestamp = record.bytes + module_timestamp_offset;
-    print_first_timestamp(timestamp, out);
+    print_first_timestamp(timestamp, shown, out);
     if (!printable_text(timestamp, timestamp_size))
         fputs("\t\tHmm... timestamp includes unprintable char.\n\t\tUnknown type.\n", out);
 
@@ -94,7 +95,7 @@ void print_module_header_view(const ObjectRecord& record, FILE* out)
         return;
     }
     const int env_at = print_counted_text(
-        record, *p, "\t\tHmm... PROGRAM name includes unprintable char.\n\t\tUnknown type.\n", out);
+        record, *p, "\t\tHmm... PROGRAM name includes unprintable char.\n\t\tUnknown type.\n", shown, out);
 
     fputs("\tENV? | ARC?      = ", out);
     if (!counted_text_in_body(record, env_at)) {
@@ -102,10 +103,11 @@ void print_module_header_view(const ObjectRecord& record, FILE* out)
         return;
     }
     print_counted_text(record, env_at,
-                       "\t\tHmm... ENV? | ARC? string includes unprintable char.\n\t\tUnknown type.\n", out);
+                       "\t\tHmm... ENV? | ARC? string includes unprintable char.\n\t\tUnknown type.\n", shown,
+                       out);
 }
 
-void print_source_view(const ObjectRecord& record, FILE* out)
+void print_source_view(const ObjectRecord& record, ContentShown shown, FILE* out)
 {
     fputs("\n\tSource filename  = ", out);
     if (!counted_text_in_body(record, source_name_length_offset)) {
@@ -114,7 +116,7 @@ void print_source_view(const ObjectRecord& record, FILE* out)
     }
     const int tool_at = print_counted_text(
         record, source_name_length_offset,
-        "\t\tHmm... source filename includes unprintable char.\n\t\tUnknown type.\n", out);
+        "\t\tHmm... source filename includes unprintable char.\n\t\tUnknown type.\n", shown, out);
 
     fputs("\tToolname         = ", out);
     if (!counted_text_in_body(record, tool_at)) {
@@ -122,16 +124,16 @@ void print_source_view(const ObjectRecord& record, FILE* out)
         return;
     }
     const int timestamp_at = print_counted_text(
-        record, tool_at, "\t\tHmm... tool name includes unprintable char.\n\t\tUnknown type.\n", out);
+        record, tool_at, "\t\tHmm... tool name includes unprintable char.\n\t\tUnknown type.\n", shown, out);
 
     fputs("\tTimestamp2       = ", out);
     if (!field_in_body(record, timestamp_at, timestamp_size)) {
         fputs(too_short_text, out);
         return;
     }
-    // Shown raw: all 12 bytes, a zero byte among them included.
+    // All 12 bytes, a zero byte among them included.
     const uint8_t* timestamp = record.bytes + timestamp_at;
-    fwrite(timestamp, 1, timestamp_size, out);
+    write_content(timestamp, timestamp_size, shown, out);
     fputc('\n', out);
     if (!printable_text(timestamp, timestamp_size))
         fputs("\t\tHmm... timestamp2 includes unprintable char.\n\t\tUnknown type.\n", out);
@@ -139,12 +141,12 @@ void print_source_view(const ObjectRecord& record, FILE* out)
 
 }  // namespace
 
-void print_record_view(const ObjectRecord& record, FILE* out)
+void print_record_view(const ObjectRecord& record, ContentShown shown, FILE* out)
 {
     if (is_export_record(record.type))
-        print_export_view(record, out);
+        print_export_view(record, shown, out);
     else if (is_module_header_record(record.type))
-        print_module_header_view(record, out);
+        print_module_header_view(record, shown, out);
     else if (record.type == source_record_type)
-        print_source_view(record, out);
+        print_source_view(record, shown, out);
 }

@@ -7,6 +7,7 @@
 #include "inspector_run.h"
 #include "library_view.h"
 #include "platform.h"
+#include "report_output.h"
 
 namespace {
 
@@ -45,8 +46,9 @@ int main(int argc, char** argv)
     case COMMAND_UNKNOWN_OPTION: return refuse_sivrak_option(line.arguments[1]);
     case COMMAND_TOOL_OPTION:
         if (line.count != 3) {
+            print_sivrak_title();
             fputs("usage:\n\tsivrak --library LIBFILE\n", stderr);
-            return 1;
+            return finish_output(stdout, 1);
         }
         return run_sivrak_library(line.arguments[2]);
     case COMMAND_NAMES: break;

@@ -32,8 +32,7 @@ std::string shown_name(const std::string& name)
 {
     std::string shown = name;
     for (char& c : shown)
-        if (!is_printable(static_cast<uint8_t>(c)))
-            c = '.';
+        c = shown_char(static_cast<uint8_t>(c));
     return shown;
 }
 

@@ -51,6 +51,12 @@ bool is_directory_stream(FILE* stream)
     return descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool is_terminal(FILE* stream)
+{
+    const int descriptor = fileno(stream);
+    return descriptor >= 0 && isatty(descriptor) == 1;
+}
+
 long long recorded_size(FILE* stream)
 {
     struct stat status;

@@ -233,6 +233,17 @@ bool is_directory_stream(FILE* stream)
            (file_information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool is_terminal(FILE* stream)
+{
+    // Not _isatty: it is true for every character device, NUL among them.
+    const int descriptor = _fileno(stream);
+    if (descriptor < 0)
+        return false;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    DWORD mode;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
 long long recorded_size(FILE* stream)
 {
     // 64-bit on purpose: the default struct stat of MinGW has a 32-bit

@@ -64,6 +64,8 @@ constexpr int source_name_length_offset = 9;
 constexpr uint8_t printable_low = 0x20;
 constexpr uint8_t printable_high = 0x7E;
 constexpr bool is_printable(uint8_t byte) { return byte >= printable_low && byte <= printable_high; }
+// How a byte shows where only printable bytes may stand: itself, or '.'.
+constexpr char shown_char(uint8_t byte) { return is_printable(byte) ? static_cast<char>(byte) : '.'; }
 
 // An unsigned 32-bit big-endian number at bytes[offset .. offset + 3].
 inline uint32_t read_u32_be(const uint8_t* bytes, int offset)

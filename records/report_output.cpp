@@ -1,5 +1,9 @@
 #include "report_output.h"
 
+#include "library_reader.h"
+#include "platform.h"
+#include "record_layout.h"
+
 int finish_output(FILE* out, int status)
 {
     if (fflush(out) != 0 || ferror(out)) {
@@ -7,4 +11,24 @@ int finish_output(FILE* out, int status)
         return 1;
     }
     return status;
+}
+
+ContentShown content_shown_on(FILE* stream)
+{
+    return is_terminal(stream) ? CONTENT_PRINTABLE : CONTENT_AS_IS;
+}
+
+void write_content(const uint8_t* bytes, size_t count, ContentShown shown, FILE* out)
+{
+    if (shown == CONTENT_AS_IS) {
+        fwrite(bytes, 1, count, out);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        fputc(shown_char(bytes[i]), out);
+}
+
+std::string content_for(FILE* stream, const char* text)
+{
+    return content_shown_on(stream) == CONTENT_PRINTABLE ? shown_name(text) : std::string(text);
 }

@@ -9,6 +9,7 @@
 #include "block_lines.h"
 #include "inspector_run.h"
 #include "record_dump.h"
+#include "record_layout.h"
 #include "record_views.h"
 #include "test_support.h"
 
@@ -21,10 +22,10 @@ std::string dump_of(const ObjectRecord& record)
     return std::string(text, size_t(end - text));
 }
 
-std::string view_of(const ObjectRecord& record)
+std::string view_of(const ObjectRecord& record, ContentShown shown = CONTENT_AS_IS)
 {
     CapturedOutput out;
-    print_record_view(record, out.stream());
+    print_record_view(record, shown, out.stream());
     return out.text();
 }
 
@@ -125,6 +126,54 @@ TEST(RecordViews, WholeRecordsShowEveryField)
               "\tPROGRAM name     = TIM\n\tENV? | ARC?      = ENV=\n");
     EXPECT_EQ(view_of(record_of(full_records[3], 31, 0)),
               "\n\tSource filename  = a.c\n\tToolname         = cc\n\tTimestamp2       = 201203154510\n");
+}
+
+// For a terminal every content byte outside 0x20 to 0x7E is a dot, a tab
+// and a newline among them; the labels' tabs and the diagnostics stay.
+TEST(RecordViews, ShowContentAsDotsForATerminal)
+{
+    const struct {
+        std::vector<uint8_t> bytes;
+        const char* shown;
+    } cases[] = {
+        {{0x14, 18, 0, 0, 0x00, 0, 0, 0, 0, 7, 0x1b, ']', '0', ';', '\t', '\n', 0x07, 0},
+         "\tEXPORT #0\t.]0;...\n"
+         "\t\tHmm... export symbol string includes unprintable char.\n\t\tUnknown type.\n"},
+        // variant 0xB0: the entry field at 24, the program name at 30
+        {{0x83, 40, 0xB0, '2', '0', '1', '2', 0x1b, '[', '2', 'J', '0', '9', '3', '0', 0, 0, 0, 0, 0, 0, 0, 0, 0,
+          0, 0, 0, 0x40, 0, 0, 3, 'T', '\r', 'M', 4, 0x80, 0xff, 0x7f, 0x08, 0},
+         "\n\tTimestamp1       = 2012.[2J0930\n"
+         "\t\tHmm... timestamp includes unprintable char.\n\t\tUnknown type.\n"
+         "\tENTRY?           = 0x00000040\n"
+         "\tPROGRAM name     = T.M\n"
+         "\t\tHmm... PROGRAM name includes unprintable char.\n\t\tUnknown type.\n"
+         "\tENV? | ARC?      = ....\n"
+         "\t\tHmm... ENV? | ARC? string includes unprintable char.\n\t\tUnknown type.\n"},
+        {{0x86, 31, 0, 0, 0, 0, 0, 0, 0, 3, 0x1b, 'c', 0x9b, 2, 'c', 0x07, 0x1b, '[', 'H', 0, '0', '3', '1', '5',
+          '4', '5', '1', '0', 0, 0, 0},
+         "\n\tSource filename  = .c.\n"
+         "\t\tHmm... source filename includes unprintable char.\n\t\tUnknown type.\n"
+         "\tToolname         = c.\n"
+         "\t\tHmm... tool name includes unprintable char.\n\t\tUnknown type.\n"
+         "\tTimestamp2       = .[H.03154510\n"
+         "\t\tHmm... timestamp2 includes unprintable char.\n\t\tUnknown type.\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.bytes.size(), size_t(c.bytes[1])) << "record of type " << int(c.bytes[0]);
+        const ObjectRecord record = record_of(c.bytes, c.bytes[1], 0);
+        EXPECT_EQ(view_of(record, CONTENT_PRINTABLE), c.shown) << "type " << int(c.bytes[0]);
+        // A file or a pipe receives the bytes as they stand: the same view
+        // but for the dots, each of which stands there for an unprintable byte.
+        const std::string as_is = view_of(record, CONTENT_AS_IS);
+        EXPECT_NE(as_is, c.shown);
+        ASSERT_EQ(as_is.size(), std::string(c.shown).size());
+        for (size_t i = 0; i < as_is.size(); ++i) {
+            if (as_is[i] != c.shown[i]) {
+                EXPECT_EQ(c.shown[i], '.') << "type " << int(c.bytes[0]) << ", place " << i;
+                EXPECT_FALSE(is_printable(uint8_t(as_is[i]))) << "type " << int(c.bytes[0]) << ", place " << i;
+            }
+        }
+    }
 }
 
 // The lines in front of each dump, against their printf format.

@@ -159,6 +159,21 @@ TEST_F(Platform, FolderOpensForReadingAndIsToldApart)
     fclose(stream);
 }
 
+// A terminal is what shows content as dots; a file or a device is none.
+// (The Windows C library's _isatty would call NUL a terminal.) Terminals
+// themselves: terminal_output and, on Windows, the console test.
+TEST_F(Platform, FileAndNullDeviceAreNoTerminal)
+{
+    FILE* temporary = open_temporary_file();
+    ASSERT_NE(temporary, nullptr);
+    EXPECT_FALSE(is_terminal(temporary));
+    fclose(temporary);
+    FILE* device = open_file(null_device, "wb");
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(is_terminal(device));
+    fclose(device);
+}
+
 TEST_F(Platform, SizePastFourGiBIsWhole)
 {
     const std::string file = name_of("large");

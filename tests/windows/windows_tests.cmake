@@ -62,3 +62,12 @@ add_test(NAME windows/temporary_files_in_user_folder
 set_tests_properties(windows/temporary_files_in_user_folder PROPERTIES
   ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
   FIXTURES_REQUIRED wine_prefix)
+
+# A console (Wine's, made of a pseudo-terminal) receives a file's control
+# bytes as dots; skipped (77) without script(1).
+add_test(NAME windows/console_shows_control_bytes_as_dots
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console_output.sh
+    ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${HOST_TOOLS_DIR}/mkobj ${PROJECT_SOURCE_DIR}/tests/cases)
+set_tests_properties(windows/console_shows_control_bytes_as_dots PROPERTIES
+  ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
+  FIXTURES_REQUIRED wine_prefix SKIP_RETURN_CODE 77)
