@@ -351,4 +351,36 @@ TEST(Extraction, ModuleFileNameRule)
     }
 }
 
+// A write that fails part way (a file size limit: the write past it fails,
+// its signal ignored): the run says which file, leaves no new file beside
+// it and a file that stood at its name as it was; the files before it stay.
+TEST(ExtractionWriteFailure, LeavesNothingHalfWritten)
+{
+    Bytes big = object_module("B_BIG", {"big_entry"});
+    for (int i = 0; i < 8; ++i) big = big + record(0x06, Bytes(252, 0x33));
+    const Bytes small = object_module("A_SMALL", {"small_entry"});
+    for (const bool file_there : {false, true}) {
+        SCOPED_TRACE(file_there ? "an older B_BIG.obj there" : "nothing there");
+        const PrivateFolder folder;
+        ASSERT_TRUE(write_file_bytes(folder.file("lib.lib"), library_of(folder, {big, small})));
+        const fs::path out = folder.path() / "out";
+        fs::create_directory(out);
+        if (file_there) {
+            ASSERT_TRUE(write_file_bytes((out / "B_BIG.obj").string(), text_bytes("older")));
+        }
+        const std::string command = "cd '" + out.string() + "' && bash -c \"trap '' XFSZ; ulimit -f 1; exec " +
+                                    ORVEX_PATH + " --extract ../lib.lib 2> ../stderr.txt\"";
+        EXPECT_EQ(exit_status_of(std::system(command.c_str())), 1);
+        const Bytes said = file_bytes(folder.file("stderr.txt"));
+        EXPECT_EQ(std::string(said.begin(), said.end()), "can't write B_BIG.obj.\n");
+        EXPECT_EQ(file_bytes((out / "A_SMALL.obj").string()), small);
+        std::vector<std::string> expected = {"A_SMALL.obj"};
+        if (file_there) {
+            expected.push_back("B_BIG.obj");
+            EXPECT_EQ(file_bytes((out / "B_BIG.obj").string()), text_bytes("older"));
+        }
+        EXPECT_EQ(listing(out), expected);
+    }
+}
+
 }  // namespace
