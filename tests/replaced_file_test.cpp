@@ -1,0 +1,146 @@
+// The routine that every file orvex writes by name goes through, and the
+// platform calls that it and --extract rest on, on the system it was built
+// for: the same expectations hold on Linux and on Windows (Wine).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+#include "replaced_file.h"
+#include "test_support.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string text_of(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = file_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void write_text(const std::string& path, const std::string& text)
+{
+    ASSERT_TRUE(write_file_bytes(path, std::vector<uint8_t>(text.begin(), text.end())));
+}
+
+std::vector<std::string> listing(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().u8string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ReplacedFile, NameHoldsTheOldFileUntilTheNewOneIsWhole)
+{
+    // 250 bytes: with ".orvex-XXXXXX" after it, longer than a name may be.
+    const std::string long_name = std::string(246, 'l') + ".lib";
+    const struct {
+        const char* what;
+        std::string name;
+        bool finished;  // else discarded after a failed write
+    } cases[] = {
+        {"finished", "lib.lib", true},
+        {"discarded", "lib.lib", false},
+        {"long name, finished", long_name, true},
+        {"long name, discarded", long_name, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PrivateFolder folder;
+        const std::string path = folder.file(c.name);
+        write_text(path, "old");
+        ReplacedFile file;
+        ASSERT_TRUE(open_replaced_file(file, path.c_str(), REPLACE_ATOMICALLY));
+        fputs("new", file.stream);
+        fflush(file.stream);
+        EXPECT_EQ(text_of(path), "old") << "written beside the name, not into it";
+        if (c.finished)
+            EXPECT_TRUE(finish_replaced_file(file));
+        else
+            discard_replaced_file(file);
+        EXPECT_EQ(text_of(path), c.finished ? "new" : "old");
+        EXPECT_EQ(listing(folder.path()), std::vector<std::string>{c.name});
+    }
+}
+
+TEST(ReplacedFile, EmptyNameIsNoFile)
+{
+    const PrivateFolder folder;
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path());
+    ReplacedFile file;
+    const bool opened = open_replaced_file(file, "", REPLACE_ATOMICALLY);
+    fs::current_path(before);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(listing(folder.path()), std::vector<std::string>{});
+}
+
+TEST(ReplacedFile, SameFileByAnyPathOrLink)
+{
+    const PrivateFolder folder;
+    const std::string library = folder.file("lib.lib");
+    write_text(library, "library");
+    write_text(folder.file("other.lib"), "library");
+    std::error_code no_hard_link, no_symbolic_link;
+    fs::create_hard_link(library, folder.file("hard.lib"), no_hard_link);
+    fs::create_symlink(library, folder.file("symbolic.lib"), no_symbolic_link);
+    FILE* stream = open_file(library.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    const struct {
+        std::string name;
+        bool same;
+        bool can_be_made;
+    } cases[] = {
+        {library, true, true},
+        {(folder.path() / "." / "lib.lib").string(), true, true},
+        {folder.file("hard.lib"), true, !no_hard_link},
+        {folder.file("symbolic.lib"), true, !no_symbolic_link},
+        {folder.file("other.lib"), false, true},
+        {folder.file("absent.lib"), false, true},
+        {folder.path().string(), false, true},
+    };
+    for (const auto& c : cases) {
+        if (!c.can_be_made) {
+            std::cout << "skipped: " << c.name << " cannot be made here\n";
+            continue;
+        }
+        EXPECT_EQ(is_same_file(stream, c.name.c_str()), c.same) << c.name;
+    }
+    fclose(stream);
+}
+
+// The real name of the file that a name stands for, where it differs from
+// it other than by the case of letters.
+TEST(ReplacedFile, AnotherNameOfAFile)
+{
+    const PrivateFolder folder;
+    const std::string long_name = folder.file("verylongname_blink.obj");
+    write_text(long_name, "x");
+    std::vector<std::string> one_file = {long_name, folder.file("VERYLONGNAME_BLINK.OBJ")};
+    std::string real_name;
+    for (const std::string& name : one_file) EXPECT_FALSE(is_another_name(name.c_str(), real_name)) << name;
+    EXPECT_FALSE(is_another_name(folder.file("absent.obj").c_str(), real_name));
+#ifdef _WIN32
+    wchar_t short_path[MAX_PATH];
+    const std::wstring wide_long = fs::u8path(long_name).wstring();
+    if (GetShortPathNameW(wide_long.c_str(), short_path, MAX_PATH) == 0 ||
+        fs::path(short_path).filename() == fs::path(wide_long).filename())
+        GTEST_SKIP() << "no 8.3 short names on this volume";
+    const std::string short_name = fs::path(short_path).u8string();
+    EXPECT_TRUE(is_another_name(short_name.c_str(), real_name)) << short_name;
+    EXPECT_EQ(real_name, "verylongname_blink.obj");
+#endif
+}
+
+}  // namespace
