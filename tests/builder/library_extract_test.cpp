@@ -16,6 +16,10 @@
 #include "platform.h"
 #include "test_support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -301,6 +305,33 @@ TEST(Extraction, EveryDestinationIsCheckedBeforeTheFirstFileIsWritten)
         EXPECT_EQ(listing(out), before);
         EXPECT_EQ(file_bytes((out / c.library).string()), good) << "the library is as it was";
     }
+}
+
+// On Windows a module may be named like the 8.3 short name of a file that
+// stands in the folder under its long name: that file is not overwritten.
+TEST(Extraction, ShortNameOfAnotherFileIsRefused)
+{
+#ifdef _WIN32
+    const PrivateFolder folder;
+    const fs::path out = folder.path() / "out";
+    fs::create_directory(out);
+    const fs::path long_file = out / "verylongname_blink.obj";
+    ASSERT_TRUE(write_file_bytes(long_file.string(), text_bytes("not to be touched")));
+    wchar_t short_path[MAX_PATH];
+    if (GetShortPathNameW(long_file.wstring().c_str(), short_path, MAX_PATH) == 0 ||
+        fs::path(short_path).filename() == long_file.filename())
+        GTEST_SKIP() << "no 8.3 short names on this volume";
+    const std::string short_name = fs::path(short_path).filename().u8string();
+    const std::string module = short_name.substr(0, short_name.rfind('.'));
+    ASSERT_TRUE(write_file_bytes(folder.file("lib.lib"), library_of(folder, {object_module(module, {"entry"})})));
+    const ExtractRun run = extract_in(out, "../lib.lib", {});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.said, module + ".obj is another name of verylongname_blink.obj; nothing was written.\n");
+    EXPECT_EQ(file_bytes(long_file.string()), text_bytes("not to be touched"));
+    EXPECT_EQ(listing(out), std::vector<std::string>{"verylongname_blink.obj"});
+#else
+    GTEST_SKIP() << "a file has one name here";
+#endif
 }
 
 // The file-name rule on names that lie inside a longer buffer: the bytes
