@@ -76,10 +76,13 @@ std::string beside_pattern(const std::string& target)
     if (leaf_at == target.size())
         return std::string();
     const std::string folder = leaf_at == 0 ? std::string(".") : target.substr(0, leaf_at);
-    const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
     size_t keep = target.size() - leaf_at;
+    // -1 where names may be of any length (or there is no such folder,
+    // which mkstemp then finds).
+    const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
     if (name_max > 0 && keep + beside_suffix_size > static_cast<size_t>(name_max)) {
-        keep = static_cast<size_t>(name_max) > beside_suffix_size ? static_cast<size_t>(name_max) - beside_suffix_size : 0;
+        const size_t room = static_cast<size_t>(name_max);
+        keep = room > beside_suffix_size ? room - beside_suffix_size : 0;
         while (keep > 0 && (static_cast<unsigned char>(target[leaf_at + keep]) & 0xC0) == 0x80)
             --keep;
     }

@@ -250,6 +250,7 @@ namespace {
 // names, and what Wine's unix folders take).
 constexpr size_t longest_name = 255;
 constexpr char beside_suffix[] = ".orvex-";
+// With the six random characters after it.
 constexpr size_t beside_suffix_size = sizeof beside_suffix - 1 + 6;
 
 size_t last_part_at(const std::string& path)
