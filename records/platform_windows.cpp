@@ -74,6 +74,17 @@ FILE* stream_from_handle(HANDLE handle, int open_flags, const char* mode)
     return stream;
 }
 
+// The file that a name leads to, opened only to be asked about (links
+// followed, nothing read or written); INVALID_HANDLE_VALUE when none.
+HANDLE handle_to_ask(const char* path)
+{
+    const std::wstring wide_path = wide_from_utf8(path);
+    if (!convertible(path, wide_path) || wide_path.empty())
+        return INVALID_HANDLE_VALUE;
+    return CreateFileW(wide_path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 }  // namespace
 
 char** program_arguments(int argc, char** argv)
@@ -204,13 +215,9 @@ PathInfo path_info(const char* path)
 
 bool leads_to_regular_file(const char* path)
 {
-    const std::wstring wide_path = wide_from_utf8(path);
-    if (!convertible(path, wide_path) || wide_path.empty())
-        return false;
     // Opened with no access at all, to be asked only: links are followed,
     // nothing is read, and a device or pipe is not waited on.
-    const HANDLE handle = CreateFileW(wide_path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = handle_to_ask(path);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION file_information;
@@ -277,17 +284,6 @@ std::string beside_stem(const std::string& target)
         leaf.resize(keep);
     }
     return target.substr(0, leaf_at) + utf8_from_wide(leaf.c_str()) + beside_suffix;
-}
-
-// The file that a name leads to, opened only to be asked about (links
-// followed, nothing read or written); INVALID_HANDLE_VALUE when none.
-HANDLE handle_to_ask(const char* path)
-{
-    const std::wstring wide_path = wide_from_utf8(path);
-    if (!convertible(path, wide_path) || wide_path.empty())
-        return INVALID_HANDLE_VALUE;
-    return CreateFileW(wide_path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 }  // namespace
@@ -374,23 +370,19 @@ bool may_open_for_writing(const char* path)
 
 bool is_same_file(FILE* stream, const char* path)
 {
-    const int descriptor = _fileno(stream);
-    if (descriptor < 0)
-        return false;
-    const HANDLE open_handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
     const HANDLE named_handle = handle_to_ask(path);
-    if (open_handle == INVALID_HANDLE_VALUE || named_handle == INVALID_HANDLE_VALUE) {
-        if (named_handle != INVALID_HANDLE_VALUE)
-            CloseHandle(named_handle);
+    if (named_handle == INVALID_HANDLE_VALUE)
         return false;
-    }
-    BY_HANDLE_FILE_INFORMATION open_file_information;
-    BY_HANDLE_FILE_INFORMATION named_file_information;
-    const bool same = GetFileInformationByHandle(open_handle, &open_file_information) &&
-                      GetFileInformationByHandle(named_handle, &named_file_information) &&
-                      open_file_information.dwVolumeSerialNumber == named_file_information.dwVolumeSerialNumber &&
-                      open_file_information.nFileIndexHigh == named_file_information.nFileIndexHigh &&
-                      open_file_information.nFileIndexLow == named_file_information.nFileIndexLow;
+    const int descriptor = _fileno(stream);
+    BY_HANDLE_FILE_INFORMATION open_information;
+    BY_HANDLE_FILE_INFORMATION named_information;
+    const bool same =
+        descriptor >= 0 &&
+        GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), &open_information) &&
+        GetFileInformationByHandle(named_handle, &named_information) &&
+        open_information.dwVolumeSerialNumber == named_information.dwVolumeSerialNumber &&
+        open_information.nFileIndexHigh == named_information.nFileIndexHigh &&
+        open_information.nFileIndexLow == named_information.nFileIndexLow;
     CloseHandle(named_handle);
     return same;
 }
