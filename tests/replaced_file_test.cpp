@@ -74,6 +74,27 @@ TEST(ReplacedFile, NameHoldsTheOldFileUntilTheNewOneIsWhole)
     }
 }
 
+// A rename needs no right to write the file it replaces; the routine asks
+// for that right as writing in place would.
+TEST(ReplacedFile, ReadOnlyFileIsNotReplaced)
+{
+    const PrivateFolder folder;
+    const std::string path = folder.file("lib.lib");
+    write_text(path, "old");
+    const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(path, writable, fs::perm_options::remove);
+    FILE* anyway = open_file(path.c_str(), "r+b");
+    ReplacedFile file;
+    const bool opened = anyway == nullptr && open_replaced_file(file, path.c_str(), REPLACE_ATOMICALLY);
+    if (anyway != nullptr) fclose(anyway);
+    if (opened) discard_replaced_file(file);
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+    if (anyway != nullptr) GTEST_SKIP() << "this process may write a read-only file (root)";
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(text_of(path), "old");
+    EXPECT_EQ(listing(folder.path()), std::vector<std::string>{"lib.lib"});
+}
+
 TEST(ReplacedFile, EmptyNameIsNoFile)
 {
     const PrivateFolder folder;
