@@ -74,6 +74,47 @@ TEST(ReplacedFile, NameHoldsTheOldFileUntilTheNewOneIsWhole)
     }
 }
 
+// What a user finds beside the name while it is written (or after the run
+// was killed): the name and ".orvex-XXXXXX", with as much of the name's
+// last part as fits into a name (255 bytes here, 255 UTF-16 units on
+// Windows), never cut inside a character; in the current folder as in any
+// other.
+TEST(ReplacedFile, NewFileBesideKeepsAsMuchOfTheNameAsFits)
+{
+    // U+1F600: four bytes of UTF-8, two UTF-16 units.
+    const std::string four_byte_character = "\xF0\x9F\x98\x80";
+    const struct {
+        const char* what;
+        std::string name;
+        size_t kept;  // bytes of the name before ".orvex-"
+        bool relative;
+    } cases[] = {
+        {"short", "lib.lib", 7, false},
+        {"242 bytes, the longest kept whole", std::string(242, 'n'), 242, false},
+        {"243 bytes", std::string(243, 'n'), 242, false},
+        {"250 bytes", std::string(250, 'n'), 242, false},
+        {"250 bytes in the current folder", std::string(250, 'n'), 242, true},
+        {"a character across the cut", std::string(241, 'n') + four_byte_character + "nn", 241, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PrivateFolder folder;
+        const fs::path before = fs::current_path();
+        fs::current_path(folder.path());
+        const std::string path = c.relative ? c.name : folder.file(c.name);
+        ReplacedFile file;
+        ASSERT_TRUE(open_replaced_file(file, path.c_str(), REPLACE_ATOMICALLY));
+        const std::vector<std::string> beside = listing(folder.path());
+        discard_replaced_file(file);
+        fs::current_path(before);
+        ASSERT_EQ(beside.size(), 1u);
+        const std::string& made = beside[0];
+        EXPECT_EQ(made.substr(0, c.kept), c.name.substr(0, c.kept));
+        EXPECT_EQ(made.size(), c.kept + 13) << made;
+        EXPECT_EQ(made.substr(c.kept, 7), ".orvex-") << made;
+    }
+}
+
 // A rename needs no right to write the file it replaces; the routine asks
 // for that right as writing in place would.
 TEST(ReplacedFile, ReadOnlyFileIsNotReplaced)
