@@ -387,8 +387,9 @@ TEST(Extraction, ModuleFileNameRule)
 // it and a file that stood at its name as it was; the files before it stay.
 TEST(ExtractionWriteFailure, LeavesNothingHalfWritten)
 {
+    // Larger than a stream's buffer, so that a write fails before the close.
     Bytes big = object_module("B_BIG", {"big_entry"});
-    for (int i = 0; i < 8; ++i) big = big + record(0x06, Bytes(252, 0x33));
+    for (int i = 0; i < 24; ++i) big = big + record(0x06, Bytes(252, 0x33));
     const Bytes small = object_module("A_SMALL", {"small_entry"});
     for (const bool file_there : {false, true}) {
         SCOPED_TRACE(file_there ? "an older B_BIG.obj there" : "nothing there");
