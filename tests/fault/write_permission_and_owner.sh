@@ -3,7 +3,8 @@
 # writes) is replaced only where opening it for writing would have
 # succeeded, and never changes hands: a file that the user may not write
 # (mode 0444) is refused, another user's file keeps its owner and group
-# (given to the new file where the user may, else written in place). Runs
+# (given to the new file where the user may, else written in place), and a
+# module that cannot be made in its folder is said so. Runs
 # as root and as the user nobody (setpriv); where that cannot be done, the
 # test exits 77, which CTest reports as skipped, never as passed.
 #
@@ -40,8 +41,9 @@ run_as() {
   if [ "$who" = root ]; then "$@"; else setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups -- "$@"; fi
 }
 
-# who runs | folder owner and mode | file owner and mode | what runs | status |
-# the message after the banner | what the file holds after | its owner after
+# who runs | folder owner and mode | file owner and mode (- -: no file) |
+# what runs | status | the message after the banner | what the file holds
+# after (-: no file) | its owner after
 cases=(
   "nobody|nobody 0755|nobody 0444|build|1|can't create lib.lib|old.ref|nobody"
   "root|root 0755|nobody 0644|build|0||new.lib|nobody"
@@ -50,6 +52,7 @@ cases=(
   "nobody|nobody 0755|nobody 0444|extract|1|ALPHA.obj is a folder, a device or a file you may not write; nothing was written.|old.ref|nobody"
   "root|root 0755|nobody 0644|extract|0||in.obj|nobody"
   "nobody|root 0777|root 0666|extract|0||in.obj|root"
+  "nobody|root 0755|- -|extract|1|can't write ALPHA.obj.|-|-"
 )
 owner_of() { [ "$1" = root ] && echo 0:0 || echo "$other"; }
 for case in "${cases[@]}"; do
@@ -59,8 +62,10 @@ for case in "${cases[@]}"; do
   label="$who, $what, folder $folder_spec, file $file_spec"
   rm -rf at && mkdir at
   if [ "$what" = build ]; then file=at/lib.lib; else file=at/ALPHA.obj; fi
-  cp old.ref "$file"
-  chown "$(owner_of "$file_owner")" "$file" && chmod "$file_mode" "$file"
+  if [ "$file_owner" != - ]; then
+    cp old.ref "$file"
+    chown "$(owner_of "$file_owner")" "$file" && chmod "$file_mode" "$file"
+  fi
   chown "$(owner_of "$folder_owner")" at && chmod "$folder_mode" at
   if [ "$what" = build ]; then
     (cd at && run_as "$who" ../orvex lib.lib ../in.obj) 2> stderr.txt
@@ -74,6 +79,10 @@ for case in "${cases[@]}"; do
   fi
   [ "$status" -eq "$want_status" ] || complain "$label: exit status $status, expected $want_status"
   [ "$(cat stderr.txt)" = "$expected_stderr" ] || complain "$label: standard error was: $(cat stderr.txt)"
+  if [ "$want_bytes" = - ]; then
+    [ -z "$(ls -A at)" ] || complain "$label: the folder holds $(ls -A at | tr '\n' ' ')"
+    continue
+  fi
   cmp -s "$file" "$want_bytes" || complain "$label: ${file#at/} is not $want_bytes"
   [ "$(stat -c %u:%g "$file")" = "$(owner_of "$want_owner")" ] ||
     complain "$label: ${file#at/} belongs to $(stat -c %u:%g "$file"), not to $want_owner"
