@@ -70,7 +70,7 @@ bool replace_file(const char* from, const char* to);
 bool remove_file(const char* path);
 
 // True when the name leads to a regular file that could be opened for
-// writing now; nothing is opened for writing or changed.
+// writing now; nothing is changed.
 bool may_open_for_writing(const char* path);
 
 // True when the name leads, through links too, to the very file that the

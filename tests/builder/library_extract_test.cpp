@@ -233,6 +233,35 @@ TEST(Extraction, DamagedModuleOrUntrustedLibraryWritesNothing)
     }
 }
 
+// The reader keeps the first 256 problems only; a module whose damage
+// lies past them is refused all the same.
+TEST(Extraction, DamagePastTheKeptProblemsIsRefused)
+{
+    Bytes many_records = object_module("BETA", {"b_one"});
+    const size_t fillers_at = many_records.size();
+    for (int i = 0; i < 300; ++i) many_records = many_records + record(0x06, {});
+    const std::vector<Bytes> objects = {object_module("ALPHA", {"a_one"}), many_records,
+                                        object_module("GAMMA", {"g_one"})};
+    const PrivateFolder folder;
+    Bytes lib = library_of(folder, objects);
+    // Pages 3 ALPHA, 4 to 7 BETA, 8 GAMMA: every filler checksum of BETA
+    // and one of GAMMA.
+    for (size_t i = 0; i < 300; ++i) lib[beta_body + fillers_at + 3 * i + 2] ^= 0x01;
+    lib[8 * page + 5] ^= 0x01;
+    const std::string library = folder.file("damaged.lib");
+    ASSERT_TRUE(write_file_bytes(library, lib));
+    const fs::path out = folder.path() / "out";
+    fs::create_directory(out);
+
+    ExtractRun run = extract_in(out, library, {"GAMMA"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.said, "module #2 GAMMA is damaged; nothing was written.\n");
+    EXPECT_EQ(listing(out), std::vector<std::string>{});
+    run = extract_in(out, library, {"ALPHA"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(file_bytes((out / "ALPHA.obj").string()), objects[0]);
+}
+
 // What stands at a destination, made in the extraction's folder before the
 // run; `library` is the library's name as given on the command line.
 struct DestinationCase {
