@@ -101,7 +101,8 @@ TEST(ReplacedFile, NewFileBesideKeepsAsMuchOfTheNameAsFits)
         const PrivateFolder folder;
         const fs::path before = fs::current_path();
         fs::current_path(folder.path());
-        const std::string path = c.relative ? c.name : folder.file(c.name);
+        // Spelled in UTF-8, as the tools are given names on every system.
+        const std::string path = c.relative ? c.name : folder.path().u8string() + "/" + c.name;
         ReplacedFile file;
         ASSERT_TRUE(open_replaced_file(file, path.c_str(), REPLACE_ATOMICALLY));
         const std::vector<std::string> beside = listing(folder.path());
