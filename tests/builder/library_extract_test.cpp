@@ -120,15 +120,18 @@ std::vector<std::string> listing(const fs::path& folder)
 }
 
 // What a run on a damaged library must do: refuse for one module's body,
-// refuse for the library's structure, or write these modules.
+// refuse for the library's structure, refuse a library that cannot even be
+// read, or write these modules.
+enum Refusal { NOT_REFUSED, REFUSED_FOR_A_MODULE, REFUSED_FOR_THE_STRUCTURE, UNREADABLE };
 struct Outcome {
-    int damaged_module;                // -1: not refused for a module
-    bool structure;                    // refused: header, directories or pages
+    Refusal refusal;
+    int damaged_module;
     std::vector<std::string> written;  // module names, when not refused
 };
-Outcome body_of(int module) { return {module, false, {}}; }
-Outcome structure() { return {-1, true, {}}; }
-Outcome writes(std::vector<std::string> modules) { return {-1, false, std::move(modules)}; }
+Outcome body_of(int module) { return {REFUSED_FOR_A_MODULE, module, {}}; }
+Outcome structure() { return {REFUSED_FOR_THE_STRUCTURE, -1, {}}; }
+Outcome unreadable() { return {UNREADABLE, -1, {}}; }
+Outcome writes(std::vector<std::string> modules) { return {NOT_REFUSED, -1, std::move(modules)}; }
 
 struct DamageCase {
     const char* what;
@@ -187,6 +190,7 @@ TEST(Extraction, DamagedModuleOrUntrustedLibraryWritesNothing)
          },
          {"ALPHA"}, structure()},
         {"header_page_fill", [](Bytes& b) { b[100] = 0x55; }, {}, structure()},
+        {"directory_cut_short", [](Bytes& b) { b.resize(module_directory + 40); }, {}, unreadable()},
     };
     const PrivateFolder folder;
     const std::vector<Bytes> objects = three_objects();
@@ -207,7 +211,7 @@ TEST(Extraction, DamagedModuleOrUntrustedLibraryWritesNothing)
         std::vector<std::string> expected_files;
         for (const std::string& name : c.outcome.written) expected_files.push_back(name + ".obj");
         EXPECT_EQ(listing(out), expected_files);
-        if (c.outcome.damaged_module >= 0) {
+        if (c.outcome.refusal == REFUSED_FOR_A_MODULE) {
             const int k = c.outcome.damaged_module;
             const std::string module = "module #" + std::to_string(k) + " " + three_names[size_t(k)];
             std::string expected;
@@ -216,10 +220,13 @@ TEST(Extraction, DamagedModuleOrUntrustedLibraryWritesNothing)
             EXPECT_NE(expected, "");
             EXPECT_EQ(run.said, expected + module + " is damaged; nothing was written.\n");
             EXPECT_EQ(run.status, 1);
-        } else if (c.outcome.structure) {
+        } else if (c.outcome.refusal == REFUSED_FOR_THE_STRUCTURE) {
             std::string expected;
             for (const std::string& line : problems) expected += line;
             EXPECT_EQ(run.said, expected + library + " is damaged outside its module bodies; nothing was written.\n");
+            EXPECT_EQ(run.status, 1);
+        } else if (c.outcome.refusal == UNREADABLE) {
+            EXPECT_EQ(run.said, library + " is not a readable library (orvex --check tells why).\n");
             EXPECT_EQ(run.status, 1);
         } else {
             EXPECT_EQ(run.said, "");

@@ -4,7 +4,8 @@
 # succeeded, and never changes hands: a file that the user may not write
 # (mode 0444) is refused, another user's file keeps its owner and group
 # (given to the new file where the user may, else written in place), and a
-# module that cannot be made in its folder is said so. Runs
+# module that cannot be made in its folder, or not put in the place of
+# another user's link in a shared folder, is said so. Runs
 # as root and as the user nobody (setpriv); where that cannot be done, the
 # test exits 77, which CTest reports as skipped, never as passed.
 #
@@ -41,9 +42,10 @@ run_as() {
   if [ "$who" = root ]; then "$@"; else setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups -- "$@"; fi
 }
 
-# who runs | folder owner and mode | file owner and mode (- -: no file) |
-# what runs | status | the message after the banner | what the file holds
-# after (-: no file) | its owner after
+# who runs | folder owner and mode | file owner and mode (- -: no file;
+# link: a symbolic link to old.ref) | what runs | status | the message
+# after the banner | what the file holds after (-: no file) | its owner
+# after
 cases=(
   "nobody|nobody 0755|nobody 0444|build|1|can't create lib.lib|old.ref|nobody"
   "root|root 0755|nobody 0644|build|0||new.lib|nobody"
@@ -53,6 +55,7 @@ cases=(
   "root|root 0755|nobody 0644|extract|0||in.obj|nobody"
   "nobody|root 0777|root 0666|extract|0||in.obj|root"
   "nobody|root 0755|- -|extract|1|can't write ALPHA.obj.|-|-"
+  "nobody|root 1777|root link|extract|1|can't write ALPHA.obj.|old.ref|root"
 )
 owner_of() { [ "$1" = root ] && echo 0:0 || echo "$other"; }
 for case in "${cases[@]}"; do
@@ -62,7 +65,9 @@ for case in "${cases[@]}"; do
   label="$who, $what, folder $folder_spec, file $file_spec"
   rm -rf at && mkdir at
   if [ "$what" = build ]; then file=at/lib.lib; else file=at/ALPHA.obj; fi
-  if [ "$file_owner" != - ]; then
+  if [ "$file_mode" = link ]; then
+    ln -s ../old.ref "$file"
+  elif [ "$file_owner" != - ]; then
     cp old.ref "$file"
     chown "$(owner_of "$file_owner")" "$file" && chmod "$file_mode" "$file"
   fi
