@@ -5,6 +5,12 @@
 #include "object_file.h"
 #include "report_output.h"
 
+void print_library_problem(FILE* out, const Library& library, const LibraryProblem& problem)
+{
+    fprintf(out, "page %lld, offset %lld: %s\n", problem.offset / 256, problem.offset % 256,
+            describe_library_problem(library, problem).c_str());
+}
+
 int check_library(FILE* stream, const char* library_name, FILE* out)
 {
     Library library;
@@ -13,8 +19,7 @@ int check_library(FILE* stream, const char* library_name, FILE* out)
     if (readable)
         check_library_bodies(stream, library);
     for (const LibraryProblem& problem : library.problems)
-        fprintf(out, "page %lld, offset %lld: %s\n", problem.offset / 256, problem.offset % 256,
-                describe_library_problem(library, problem).c_str());
+        print_library_problem(out, library, problem);
     if (library.problem_count == 0) {
         fprintf(out, "%s: intact: %d modules, %d symbols, %lld pages\n", library_name,
                 static_cast<int>(library.modules.size()), static_cast<int>(library.symbols.size()),

@@ -8,10 +8,15 @@
 #include "lower_case.h"
 #include "object_file.h"
 #include "platform.h"
+#include "replaced_file.h"
 
 namespace {
 
 constexpr char object_suffix[] = ".obj";
+
+// Folder separators, the drive colon, and what Windows holds no file name
+// with (its wildcards, redirections and quote).
+const char never_in_file_names[] = "/\\:<>\"|?*";
 
 // Names that Windows opens as a device whatever the folder or extension.
 const char* const device_names[] = {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "COM5",
@@ -50,9 +55,10 @@ bool is_device_name(const char* name, size_t length)
 struct Chosen {
     size_t module;
     std::string file_name;
-    long long records_end;
-    long long stray_bytes;
+    long long end;  // of the module's bytes in the library
 };
+
+const char nothing_written[] = "; nothing was written.\n";
 
 // Copies [from, to) of the library into the new file.
 bool copy_module(FILE* library_stream, long long from, long long to, FILE* out)
@@ -73,25 +79,49 @@ bool copy_module(FILE* library_stream, long long from, long long to, FILE* out)
 // then put in the place of whatever stood there (a link included).
 bool write_module_file(FILE* library_stream, const Library& library, const Chosen& chosen)
 {
-    std::string temporary;
-    FILE* out = create_file_beside(chosen.file_name.c_str(), temporary);
-    if (out == nullptr)
+    ReplacedFile out;
+    if (!open_replaced_file(out, chosen.file_name.c_str(), REPLACE_ATOMICALLY))
         return false;
-    remove_on_signal(temporary.c_str());
     const long long from = static_cast<long long>(library.modules[chosen.module].first_page) * 256;
-    bool written = copy_module(library_stream, from, chosen.records_end, out);
-    written = close_stream(out) && written;
-    written = written && replace_file(temporary.c_str(), chosen.file_name.c_str());
-    if (!written)
-        remove_file(temporary.c_str());
-    forget_on_signal();
-    return written;
+    if (!copy_module(library_stream, from, chosen.end, out.stream)) {
+        discard_replaced_file(out);
+        return false;
+    }
+    return finish_replaced_file(out);
 }
 
-// Every test that can refuse the run, before the first file is written.
+// Nothing comes out of a library whose header, directories or pages cannot
+// be trusted: a name or a page number there may be any other's.
+bool structure_sound(const Library& library, const char* library_name)
+{
+    if (library.structure_problem_count == 0)
+        return true;
+    for (const LibraryProblem& problem : library.problems)
+        print_library_problem(stderr, library, problem);
+    fprintf(stderr, "%s is damaged outside its module bodies%s", library_name, nothing_written);
+    return false;
+}
+
+// A damaged module is refused with its problems as --check gives them.
+bool module_sound(const Library& library, size_t module, const std::string& name)
+{
+    if (!module_body_damaged(library, module))
+        return true;
+    for (const LibraryProblem& problem : library.problems)
+        if (problem.entry == static_cast<int32_t>(module))
+            print_library_problem(stderr, library, problem);
+    fprintf(stderr, "module #%d %s is damaged%s", static_cast<int>(module), shown_name(name).c_str(),
+            nothing_written);
+    return false;
+}
+
+// Every test of the modules that can refuse the run, before the first file
+// is written.
 bool choose_modules(FILE* stream, const Library& library, const char* library_name, int name_count, char** names,
                     std::vector<Chosen>& chosen)
 {
+    if (!structure_sound(library, library_name))
+        return false;
     std::vector<bool> taken(library.modules.size(), false);
     for (int n = 0; n < name_count; ++n) {
         bool found = false;
@@ -101,7 +131,7 @@ bool choose_modules(FILE* stream, const Library& library, const char* library_na
                 taken[k] = true;
             }
         if (!found) {
-            fprintf(stderr, "no module %s in %s; nothing was written.\n", names[n], library_name);
+            fprintf(stderr, "no module %s in %s%s", names[n], library_name, nothing_written);
             return false;
         }
     }
@@ -110,29 +140,53 @@ bool choose_modules(FILE* stream, const Library& library, const char* library_na
             continue;
         const std::string name = library_module_name(library, k);
         if (!is_safe_module_file_name(name.data(), name.size())) {
-            fprintf(stderr, "module #%d \"%s\" cannot be a file name in this folder; nothing was written.\n",
-                    static_cast<int>(k),
-                    shown_name(name).c_str());
+            fprintf(stderr, "module #%d \"%s\" cannot be a file name in this folder%s", static_cast<int>(k),
+                    shown_name(name).c_str(), nothing_written);
             return false;
         }
-        const bool sound = module_pages_sound(library, k);
-        const ModuleExtent extent = sound ? measure_module(stream, library, k) : ModuleExtent{0, true, 0};
-        if (extent.cut_short) {
-            fprintf(stderr, "module #%d %s is damaged (orvex --check tells where); nothing was written.\n",
-                    static_cast<int>(k),
-                    shown_name(name).c_str());
+        if (!module_sound(library, k, name))
             return false;
-        }
-        chosen.push_back({k, name + object_suffix, extent.records_end, extent.stray_bytes});
+        chosen.push_back({k, name + object_suffix, measure_module(stream, library, k).records_end});
     }
     for (size_t i = 0; i < chosen.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (same_file_name(chosen[i].file_name, chosen[j].file_name)) {
-                fprintf(stderr, "modules #%d and #%d would both be written to %s; nothing was written.\n",
-                        static_cast<int>(chosen[j].module), static_cast<int>(chosen[i].module), chosen[i].file_name.c_str());
+                fprintf(stderr, "modules #%d and #%d would both be written to %s%s", static_cast<int>(chosen[j].module),
+                        static_cast<int>(chosen[i].module), chosen[i].file_name.c_str(), nothing_written);
                 return false;
             }
     return true;
+}
+
+// Every destination, before the first file is written: none may be the
+// library itself (by any path or link), stand in the way of a file, or be
+// another name of a file that is there.
+bool destinations_free(FILE* library_stream, const char* library_name, const std::vector<Chosen>& chosen)
+{
+    for (const Chosen& one : chosen) {
+        const char* file = one.file_name.c_str();
+        std::string real_name;
+        if (is_same_file(library_stream, file))
+            fprintf(stderr, "%s is the library %s itself%s", file, library_name, nothing_written);
+        else if (!may_be_replaced(file))
+            fprintf(stderr, "%s is a folder, a device or a file you may not write%s", file, nothing_written);
+        else if (is_another_name(file, real_name))
+            fprintf(stderr, "%s is another name of %s%s", file, real_name.c_str(), nothing_written);
+        else
+            continue;
+        return false;
+    }
+    return true;
+}
+
+int write_modules(FILE* library_stream, const Library& library, const std::vector<Chosen>& chosen)
+{
+    for (const Chosen& one : chosen)
+        if (!write_module_file(library_stream, library, one)) {
+            fprintf(stderr, "can't write %s.\n", one.file_name.c_str());
+            return 1;
+        }
+    return 0;
 }
 
 }  // namespace
@@ -143,7 +197,7 @@ bool is_safe_module_file_name(const char* name, size_t length)
         return false;
     for (size_t i = 0; i < length; ++i) {
         const char c = name[i];
-        if (c <= ' ' || c > '~' || c == '/' || c == '\\' || c == ':')
+        if (c <= ' ' || c > '~' || strchr(never_in_file_names, c) != nullptr)
             return false;
     }
     return !is_device_name(name, length);
@@ -158,25 +212,14 @@ int run_library_extract(const char* library_name, int module_name_count, char** 
     }
     Library library;
     std::vector<Chosen> chosen;
+    int status = 1;
     if (!read_library(stream, library)) {
         fprintf(stderr, "%s is not a readable library (orvex --check tells why).\n", library_name);
-        fclose(stream);
-        return 1;
-    }
-    if (!choose_modules(stream, library, library_name, module_name_count, module_names, chosen)) {
-        fclose(stream);
-        return 1;
-    }
-    int status = 0;
-    for (const Chosen& one : chosen) {
-        if (!write_module_file(stream, library, one)) {
-            fprintf(stderr, "can't write %s.\n", one.file_name.c_str());
-            status = 1;
-            break;
-        }
-        if (one.stray_bytes > 0)
-            fprintf(stderr, "%s: %lld non-zero bytes after the module's last record were left out.\n",
-                    one.file_name.c_str(), one.stray_bytes);
+    } else {
+        check_library_bodies(stream, library);
+        if (choose_modules(stream, library, library_name, module_name_count, module_names, chosen) &&
+            destinations_free(stream, library_name, chosen))
+            status = write_modules(stream, library, chosen);
     }
     fclose(stream);
     return status;

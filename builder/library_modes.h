@@ -5,20 +5,28 @@
 
 #include <cstdio>
 
+#include "library_reader.h"
+
 // One line per module and per symbol, in directory order, on `out`; a
 // message on `err` and 1 when the stream is not a readable library.
 int list_library(FILE* stream, const char* library_name, FILE* out, FILE* err);
 int run_library_list(const char* library_name);
+
+// One problem as --check prints it: "page P, offset O: what".
+void print_library_problem(FILE* out, const Library& library, const LibraryProblem& problem);
 
 // One line per problem on `out`, then a summary line; 0 when intact.
 int check_library(FILE* stream, const char* library_name, FILE* out);
 int run_library_check(const char* library_name);
 
 // Writes the named modules (every module when there are none) into the
-// current folder as NAME.obj.
+// current folder as NAME.obj, each through the shared replacing routine;
+// refuses before the first file when the library's structure or a chosen
+// module is damaged, a name cannot be a file name, or a destination cannot
+// be written.
 int run_library_extract(const char* library_name, int module_name_count, char** module_names);
 
 // True when a module name may be used as a file name in the current
-// folder: 0x21 to 0x7E only, no folder separator or drive colon, not "."
-// or "..", not a name that Windows keeps for a device.
+// folder: 0x21 to 0x7E only, no folder separator or drive colon, none of
+// < > " | ? *, not "." or "..", not a name that Windows keeps for a device.
 bool is_safe_module_file_name(const char* name, size_t length);

@@ -1,7 +1,6 @@
 #include "library_output.h"
 
 #include "builder_tables.h"
-#include "checked_io.h"
 #include "object_scan.h"
 #include "platform.h"
 #include "record_layout.h"
@@ -47,60 +46,8 @@ bool may_hold_a_library(const char* name)
 
 bool open_library_file(LibraryFile& library, const char* name, LibraryTarget target)
 {
-    library.stream = nullptr;
-    library.name = name;
-    library.temporary_path.clear();
-    library.removable = false;
-    if (target == REPLACE_ATOMICALLY) {
-        hold_ending_signals();
-        library.stream = create_file_beside(name, library.temporary_path);
-        if (library.stream != nullptr)
-            remove_on_signal(library.temporary_path.c_str());
-        release_ending_signals();
-        if (library.stream != nullptr) {
-            give_library_file_buffer(library.stream);
-            return true;
-        }
-    }
-    library.stream = open_file(name, "wb");
-    if (library.stream == nullptr)
+    if (!open_replaced_file(library, name, target))
         return false;
     give_library_file_buffer(library.stream);
-    // Never a device such as /dev/full, a pipe, or the target behind a link.
-    library.removable = path_info(name).kind == PATH_REGULAR;
-    return true;
-}
-
-void discard_library_file(LibraryFile& library)
-{
-    if (library.stream != nullptr)
-        fclose(library.stream);
-    library.stream = nullptr;
-    if (!library.temporary_path.empty()) {
-        remove_file(library.temporary_path.c_str());
-        forget_on_signal();
-        library.temporary_path.clear();
-    } else if (library.removable) {
-        remove_file(library.name);
-    }
-}
-
-bool finish_library_file(LibraryFile& library)
-{
-    FILE* closing = library.stream;
-    library.stream = nullptr;
-    if (!close_stream(closing)) {
-        discard_library_file(library);
-        return false;
-    }
-    if (library.temporary_path.empty())
-        return true;
-    if (!replace_file(library.temporary_path.c_str(), library.name)) {
-        discard_library_file(library);
-        return false;
-    }
-    // After the rename: a signal now finds nothing at the old path to remove.
-    forget_on_signal();
-    library.temporary_path.clear();
     return true;
 }

@@ -4,15 +4,12 @@
 // written in place. Prints nothing.
 #pragma once
 
-#include <cstdint>
-#include <cstdio>
-#include <string>
+#include "replaced_file.h"
 
-enum LibraryTarget : int32_t {
-    REPLACE_ATOMICALLY = 0,  // nothing at the name, or a regular file with a single link
-    WRITE_IN_PLACE = 1,      // anything else: a device, a pipe, a symbolic link, a hard-linked file
-};
-
+// REPLACE_ATOMICALLY for nothing at the name or a regular file with a
+// single link; WRITE_IN_PLACE for anything else: a device, a pipe, a
+// symbolic link, a hard-linked file.
+using LibraryTarget = WritePlace;
 LibraryTarget choose_library_target(const char* name);
 
 // Whether the scan would take the file at the name (a link followed) for
@@ -29,23 +26,19 @@ bool holds_object_file(const char* name);
 // library can be rebuilt. False for a file that cannot be read.
 bool may_hold_a_library(const char* name);
 
-struct LibraryFile {
-    FILE* stream;
-    const char* name;            // as the user gave it
-    std::string temporary_path;  // while replacing: the new file beside the name
-    bool removable;              // in place: a plain regular file, removed after a failure
-};
+using LibraryFile = ReplacedFile;
 
-// Opens the library for writing; in place when the target says so or no
-// file can be made beside the name. False when even that fails; nothing
-// has changed then.
+// Opens the library for writing through open_replaced_file, with the
+// library's large buffer. False when the name may not be replaced or even
+// writing in place fails; nothing has changed then.
 bool open_library_file(LibraryFile& library, const char* name, LibraryTarget target);
 
-// After a failed write: closes the stream, then removes the new file beside
-// the name and leaves the name as it was, or, in place, removes a plain
-// regular file and leaves anything else.
-void discard_library_file(LibraryFile& library);
-
-// Closes the stream and, when replacing, puts the new file in the name's
-// place. False when either failed; the library is then discarded.
-bool finish_library_file(LibraryFile& library);
+// The shared routine's discard and finish, under the names the run uses.
+inline void discard_library_file(LibraryFile& library)
+{
+    discard_replaced_file(library);
+}
+inline bool finish_library_file(LibraryFile& library)
+{
+    return finish_replaced_file(library);
+}

@@ -20,6 +20,13 @@ void add_problem(Library& library, LibraryProblemCode code, long long offset, lo
                  int32_t entry = -1, LibraryArea area = AREA_MODULE_DIRECTORY, std::string text = {})
 {
     ++library.problem_count;
+    if (entry >= 0 && is_module_body_problem(code)) {
+        if (library.module_damaged.size() <= static_cast<size_t>(entry))
+            library.module_damaged.resize(static_cast<size_t>(entry) + 1, false);
+        library.module_damaged[static_cast<size_t>(entry)] = true;
+    } else {
+        ++library.structure_problem_count;
+    }
     library.last_problem = {code, offset, area, entry, a, b, std::move(text)};
     if (library.problems.size() < library_problem_limit)
         library.problems.push_back(library.last_problem);
@@ -384,6 +391,8 @@ void start_library(FILE* stream, Library& library)
     library.names.clear();
     library.problems.clear();
     library.problem_count = 0;
+    library.module_damaged.clear();
+    library.structure_problem_count = 0;
     check_file_length(library);
 }
 
@@ -442,6 +451,26 @@ void check_library_bodies(FILE* stream, Library& library)
         if (module_pages_sound(library, k))
             check_module_body(stream, library, k, std::move(listed));
     }
+}
+
+bool is_module_body_problem(LibraryProblemCode code)
+{
+    switch (code) {
+    case LIB_MODULE_RECORD_CUT_SHORT:
+    case LIB_MODULE_RECORD_CHECKSUM:
+    case LIB_MODULE_FILL:
+    case LIB_MODULE_NO_HEADER:
+    case LIB_MODULE_NAME:
+    case LIB_MODULE_EXPORT_UNREADABLE:
+    case LIB_MODULE_EXPORT_NOT_LISTED:
+    case LIB_MODULE_LISTED_NOT_EXPORTED: return true;
+    default: return false;
+    }
+}
+
+bool module_body_damaged(const Library& library, size_t module)
+{
+    return module < library.module_damaged.size() && library.module_damaged[module];
 }
 
 bool module_pages_sound(const Library& library, size_t module)

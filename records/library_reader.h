@@ -113,7 +113,19 @@ struct Library {
     std::vector<LibraryProblem> problems;
     long long problem_count;  // problems.size() and those past the limit
     LibraryProblem last_problem;  // the latest found, kept even past the limit
+    // Also past the limit: which module bodies have a problem, and how many
+    // problems concern anything else (see is_module_body_problem).
+    std::vector<bool> module_damaged;
+    long long structure_problem_count;
 };
+
+// True for the problems of one module's body alone: its records, its
+// module header record, its exports against the symbol directory. Every
+// other problem is one of the library's structure (the file's pages, the
+// header, the directories, the counts and orders, where modules lie).
+bool is_module_body_problem(LibraryProblemCode code);
+// True when a problem of the module's body was found.
+bool module_body_damaged(const Library& library, size_t module);
 
 // Reads the header and both directories and tests everything but the module
 // bodies: the file's length, the header record, every directory record,

@@ -56,9 +56,13 @@ long long recorded_size(FILE* stream);
 
 // A new, empty file in the folder of `target`, open for binary writing,
 // named "<target>.orvex-<random>" so that a user who finds one left over
-// knows where it came from. It gets the permission bits of `target` when
-// that is a regular file, else those of any new file. Null when it cannot
-// be made; created_path then holds nothing.
+// knows where it came from; when that would be longer than a name may be
+// there, the last part of `target` is shortened to make room. It gets the
+// permission bits, owner and group of `target` when that is a regular
+// file (on POSIX systems), else those of any new file. Null when it cannot
+// be made, when `target` names no file (it is empty or ends in a folder
+// separator), or when the new file cannot get the old one's owner and
+// group; created_path then holds nothing.
 FILE* create_file_beside(const char* target, std::string& created_path);
 
 // Puts the file `from` in the place of `to` in one step: whoever opens `to`
@@ -68,6 +72,21 @@ bool replace_file(const char* from, const char* to);
 
 // Removes a file (never a folder); false when it failed.
 bool remove_file(const char* path);
+
+// True when the name leads to a regular file that could be opened for
+// writing now; nothing is changed.
+bool may_open_for_writing(const char* path);
+
+// True when the name leads, through links too, to the very file that the
+// stream is open on: the same device and inode on POSIX systems, the same
+// volume and file index on Windows.
+bool is_same_file(FILE* stream, const char* path);
+
+// True when a file stands at the name under a real name that differs from
+// the name's last part other than by the case of letters: on Windows an
+// 8.3 short name, such as VERY~BEX.OBJ for verylongname_blink.obj. The real
+// name is then in real_name. Always false where a file has one spelling.
+bool is_another_name(const char* path, std::string& real_name);
 
 // Until forget_on_signal: if the process is interrupted or told to end
 // (SIGINT, SIGTERM, SIGHUP where the system has them), the file `path` is

@@ -66,24 +66,68 @@ long long recorded_size(FILE* stream)
     return static_cast<long long>(status.st_size);
 }
 
+namespace {
+
+constexpr char beside_suffix[] = ".orvex-XXXXXX";
+constexpr size_t beside_suffix_size = sizeof beside_suffix - 1;
+
+// "<target>.orvex-XXXXXX" for mkstemp, with the target's last part cut
+// (never inside a UTF-8 character) where the whole would be longer than
+// the folder's file system allows a name to be; empty when `target` names
+// no file.
+std::string beside_pattern(const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    const size_t leaf_at = slash == std::string::npos ? 0 : slash + 1;
+    if (leaf_at == target.size())
+        return std::string();
+    const std::string folder = leaf_at == 0 ? std::string(".") : target.substr(0, leaf_at);
+    size_t keep = target.size() - leaf_at;
+    // -1 where names may be of any length (or there is no such folder,
+    // which mkstemp then finds).
+    const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (name_max > 0 && keep + beside_suffix_size > static_cast<size_t>(name_max)) {
+        const size_t room = static_cast<size_t>(name_max);
+        keep = room > beside_suffix_size ? room - beside_suffix_size : 0;
+        while (keep > 0 && (static_cast<unsigned char>(target[leaf_at + keep]) & 0xC0) == 0x80)
+            --keep;
+    }
+    return target.substr(0, leaf_at + keep) + beside_suffix;
+}
+
+// mkstemp makes the file private (0600) and the user's own; the file it
+// replaces may be neither. Without the old owner and group the rename would
+// hand the file over, so then nothing is made.
+bool take_attributes_of(int descriptor, const char* target)
+{
+    struct stat old_status;
+    if (lstat(target, &old_status) != 0 || !S_ISREG(old_status.st_mode)) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        return fchmod(descriptor, 0666 & ~mask) == 0;
+    }
+    struct stat new_status;
+    if (fstat(descriptor, &new_status) != 0)
+        return false;
+    // Owner first: a change of owner clears the set-user-ID bits.
+    if ((new_status.st_uid != old_status.st_uid || new_status.st_gid != old_status.st_gid) &&
+        fchown(descriptor, old_status.st_uid, old_status.st_gid) != 0)
+        return false;
+    return fchmod(descriptor, old_status.st_mode & 07777) == 0;
+}
+
+}  // namespace
+
 FILE* create_file_beside(const char* target, std::string& created_path)
 {
     created_path.clear();
-    std::string pattern = std::string(target) + ".orvex-XXXXXX";
+    std::string pattern = beside_pattern(target);
+    if (pattern.empty())
+        return nullptr;
     const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0)
         return nullptr;
-    // mkstemp makes the file private (0600); the library is not.
-    struct stat status;
-    mode_t mode;
-    if (lstat(target, &status) == 0 && S_ISREG(status.st_mode)) {
-        mode = status.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    FILE* stream = fchmod(descriptor, mode) == 0 ? fdopen(descriptor, "wb") : nullptr;
+    FILE* stream = take_attributes_of(descriptor, target) ? fdopen(descriptor, "wb") : nullptr;
     if (stream == nullptr) {
         close(descriptor);
         unlink(pattern.c_str());
@@ -101,6 +145,26 @@ bool replace_file(const char* from, const char* to)
 bool remove_file(const char* path)
 {
     return unlink(path) == 0;
+}
+
+bool may_open_for_writing(const char* path)
+{
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISREG(status.st_mode) && access(path, W_OK) == 0;
+}
+
+bool is_same_file(FILE* stream, const char* path)
+{
+    struct stat open_status;
+    struct stat named_status;
+    const int descriptor = fileno(stream);
+    return descriptor >= 0 && fstat(descriptor, &open_status) == 0 && stat(path, &named_status) == 0 &&
+           open_status.st_dev == named_status.st_dev && open_status.st_ino == named_status.st_ino;
+}
+
+bool is_another_name(const char*, std::string&)
+{
+    return false;
 }
 
 namespace {

@@ -74,6 +74,17 @@ FILE* stream_from_handle(HANDLE handle, int open_flags, const char* mode)
     return stream;
 }
 
+// The file that a name leads to, opened only to be asked about (links
+// followed, nothing read or written); INVALID_HANDLE_VALUE when none.
+HANDLE handle_to_ask(const char* path)
+{
+    const std::wstring wide_path = wide_from_utf8(path);
+    if (!convertible(path, wide_path) || wide_path.empty())
+        return INVALID_HANDLE_VALUE;
+    return CreateFileW(wide_path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 }  // namespace
 
 char** program_arguments(int argc, char** argv)
@@ -204,13 +215,9 @@ PathInfo path_info(const char* path)
 
 bool leads_to_regular_file(const char* path)
 {
-    const std::wstring wide_path = wide_from_utf8(path);
-    if (!convertible(path, wide_path) || wide_path.empty())
-        return false;
     // Opened with no access at all, to be asked only: links are followed,
     // nothing is read, and a device or pipe is not waited on.
-    const HANDLE handle = CreateFileW(wide_path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = handle_to_ask(path);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION file_information;
@@ -255,9 +262,49 @@ long long recorded_size(FILE* stream)
     return static_cast<long long>(status.st_size);
 }
 
+namespace {
+
+// The longest name that a folder holds, in UTF-16 units (NTFS, FAT's long
+// names, and what Wine's unix folders take).
+constexpr size_t longest_name = 255;
+constexpr char beside_suffix[] = ".orvex-";
+// With the six random characters after it.
+constexpr size_t beside_suffix_size = sizeof beside_suffix - 1 + 6;
+
+size_t last_part_at(const std::string& path)
+{
+    const size_t separator = path.find_last_of("/\\:");
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
+// The target up to its last part, and as much of that part as leaves room
+// for ".orvex-XXXXXX" in one name (never half a surrogate pair); empty
+// when `target` names no file.
+std::string beside_stem(const std::string& target)
+{
+    const size_t leaf_at = last_part_at(target);
+    if (leaf_at == target.size())
+        return std::string();
+    std::wstring leaf = wide_from_utf8(target.c_str() + leaf_at);
+    if (leaf.empty())
+        return std::string();
+    if (leaf.size() + beside_suffix_size > longest_name) {
+        size_t keep = longest_name - beside_suffix_size;
+        if (leaf[keep - 1] >= 0xD800 && leaf[keep - 1] <= 0xDBFF)
+            --keep;
+        leaf.resize(keep);
+    }
+    return target.substr(0, leaf_at) + utf8_from_wide(leaf.c_str()) + beside_suffix;
+}
+
+}  // namespace
+
 FILE* create_file_beside(const char* target, std::string& created_path)
 {
     created_path.clear();
+    const std::string stem = beside_stem(target);
+    if (stem.empty())
+        return nullptr;
     static unsigned attempt_counter = 0;
     LARGE_INTEGER ticks;
     QueryPerformanceCounter(&ticks);
@@ -267,7 +314,7 @@ FILE* create_file_beside(const char* target, std::string& created_path)
         unsigned long long seed = static_cast<unsigned long long>(ticks.QuadPart) * 6364136223846793005ull +
                                   GetCurrentProcessId() * 1442695040888963407ull + ++attempt_counter;
         static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-        std::string name = std::string(target) + ".orvex-";
+        std::string name = stem;
         for (int i = 0; i < 6; ++i) {
             seed = seed * 6364136223846793005ull + 1442695040888963407ull;
             name += letters[(seed >> 33) % (sizeof letters - 1)];
@@ -313,6 +360,61 @@ bool remove_file(const char* path)
     if (!convertible(path, wide_path))
         return false;
     return DeleteFileW(wide_path.c_str()) != 0;
+}
+
+bool may_open_for_writing(const char* path)
+{
+    const std::wstring wide_path = wide_from_utf8(path);
+    if (!convertible(path, wide_path) || wide_path.empty())
+        return false;
+    // A read-only file, a folder or a file that another program holds
+    // without sharing its writing all refuse this open.
+    const HANDLE handle = CreateFileW(wide_path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool regular = GetFileType(handle) == FILE_TYPE_DISK;
+    CloseHandle(handle);
+    return regular;
+}
+
+bool is_same_file(FILE* stream, const char* path)
+{
+    const HANDLE named_handle = handle_to_ask(path);
+    if (named_handle == INVALID_HANDLE_VALUE)
+        return false;
+    const int descriptor = _fileno(stream);
+    BY_HANDLE_FILE_INFORMATION open_information;
+    BY_HANDLE_FILE_INFORMATION named_information;
+    const bool same =
+        descriptor >= 0 &&
+        GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), &open_information) &&
+        GetFileInformationByHandle(named_handle, &named_information) &&
+        open_information.dwVolumeSerialNumber == named_information.dwVolumeSerialNumber &&
+        open_information.nFileIndexHigh == named_information.nFileIndexHigh &&
+        open_information.nFileIndexLow == named_information.nFileIndexLow;
+    CloseHandle(named_handle);
+    return same;
+}
+
+bool is_another_name(const char* path, std::string& real_name)
+{
+    const std::wstring wide_path = wide_from_utf8(path);
+    // With a wildcard the search would be for a pattern, not this name.
+    if (!convertible(path, wide_path) || wide_path.empty() || wide_path.find_first_of(L"*?") != std::wstring::npos)
+        return false;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(wide_path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    const size_t separator = wide_path.find_last_of(L"/\\:");
+    const std::wstring asked = wide_path.substr(separator == std::wstring::npos ? 0 : separator + 1);
+    if (_wcsicmp(asked.c_str(), found.cFileName) == 0)
+        return false;
+    real_name = utf8_from_wide(found.cFileName);
+    return true;
 }
 
 namespace {

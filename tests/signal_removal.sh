@@ -1,30 +1,48 @@
 #!/usr/bin/env bash
 # A file registered with remove_on_signal is gone after SIGTERM ends the
 # process, even while it is still open; one taken back with
-# forget_on_signal stays. The process ends as SIGTERM ends it there
-# (ENDED_STATUS: 143 from bash for a POSIX signal, 3 on Windows).
+# forget_on_signal stays. A file being replaced through orvex's replacing
+# routine is removed by SIGTERM and the old file stays (the signals that
+# the routine holds while it makes the file are let through again). Where
+# there is SIGHUP, a process that inherits it ignored keeps ignoring it
+# while it replaces a file, and finishes. The process ends as SIGTERM ends
+# it there (ENDED_STATUS: 143 from bash for a POSIX signal, 3 on Windows).
 #
-#   signal_removal.sh SIGNAL_PROBE ENDED_STATUS
+#   signal_removal.sh SIGNAL_PROBE ENDED_STATUS with-sighup|without-sighup
 # TOOL_RUNNER (split at spaces) runs the probe (Wine for a Windows build).
 set -u
 probe=$1
 ended_status=$2
+sighup=$3
 read -r -a runner <<< "${TOOL_RUNNER:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 cd "$work" || exit 2
-# mode, then whether the file must exist afterwards
-for run in "remove absent" "forget present"; do
-  read -r mode afterwards <<< "$run"
-  "${runner[@]}" "$probe" "partial_$mode.lib" "$mode" 2> probe.err
-  status=$?
-  [ "$status" = "$ended_status" ] ||
-    { echo "FAIL: $mode: exit status $status, expected $ended_status: $(cat probe.err)"; failed=1; }
-  if [ "$afterwards" = absent ] && [ -e "partial_$mode.lib" ]; then
-    echo "FAIL: $mode: the file is still there"; failed=1
-  elif [ "$afterwards" = present ] && [ "$(cat "partial_$mode.lib" 2>/dev/null)" != partial ]; then
-    echo "FAIL: $mode: the file is gone or not as written"; failed=1
+# mode | what the file holds before (- for nothing) | what it holds after (- for nothing) | exit status
+runs=(
+  "remove|-|-|$ended_status"
+  "forget|-|partial|$ended_status"
+  "replace|old|old|$ended_status"
+)
+[ "$sighup" = with-sighup ] && runs+=("replace-hup|old|partial and whole|0")
+for run in "${runs[@]}"; do
+  IFS='|' read -r mode before after want_status <<< "$run"
+  file="probe_$mode.lib"
+  [ "$before" = - ] || printf '%s' "$before" > "$file"
+  if [ "$mode" = replace-hup ]; then
+    (trap '' HUP; exec "${runner[@]}" "$probe" "$file" "$mode") 2> probe.err
+  else
+    "${runner[@]}" "$probe" "$file" "$mode" 2> probe.err
   fi
+  status=$?
+  [ "$status" = "$want_status" ] ||
+    { echo "FAIL: $mode: exit status $status, expected $want_status: $(cat probe.err)"; failed=1; }
+  if [ "$after" = - ] && [ -e "$file" ]; then
+    echo "FAIL: $mode: the file is still there"; failed=1
+  elif [ "$after" != - ] && [ "$(cat "$file" 2>/dev/null)" != "$after" ]; then
+    echo "FAIL: $mode: the file holds '$(cat "$file" 2>/dev/null)', expected '$after'"; failed=1
+  fi
+  left=$(compgen -G "$file.orvex-*") && { echo "FAIL: $mode: left $left"; failed=1; }
 done
 exit $failed

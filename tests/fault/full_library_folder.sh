@@ -2,7 +2,8 @@
 # Rebuilding a library in a folder on a nearly full file system: a small
 # tmpfs, mounted in a private mount namespace. When the new library does
 # not fit beside the old one (whether or not it would fit in its place), the run says "can't write", exits 1 and
-# leaves the old library byte for byte and nothing beside it. When no new
+# leaves the old library byte for byte and nothing beside it, also for a
+# library name so long that the new file needs a shorter one. When no new
 # file can be made there at all (no inode left), the library is written in
 # place and the run succeeds. Where this machine cannot give such a
 # namespace (not root, no unshare, mounting refused), the test exits 77,
@@ -37,25 +38,32 @@ make_object d.obj DELTA DD 99
 "$orvex" old.ref c.obj 2>/dev/null && "$orvex" new.ref c.obj d.obj 2>/dev/null || { echo "cannot build the references"; exit 2; }
 mkdir full
 
-# tmpfs options | expected exit status | what lib.lib must hold after the run | expected message
+# A name of 250 bytes: with ".orvex-XXXXXX" after it, longer than a name
+# may be, so the new file beside it needs a shorter name.
+long_name=$(printf 'l%.0s' {1..246}).lib
+
+# tmpfs options | library name | expected exit status | what it must hold after the run | expected message
 cases=(
-  "size=48k|1|old.ref|can't write full/lib.lib"
-  "size=64k|1|old.ref|can't write full/lib.lib"
-  "size=64k,nr_inodes=2|0|new.ref|"
+  "size=48k|lib.lib|1|old.ref|can't write full/lib.lib"
+  "size=64k|lib.lib|1|old.ref|can't write full/lib.lib"
+  "size=64k,nr_inodes=2|lib.lib|0|new.ref|"
+  "size=48k|$long_name|1|old.ref|can't write full/$long_name"
+  "size=64k|$long_name|1|old.ref|can't write full/$long_name"
+  "size=256k|$long_name|0|new.ref|"
 )
 for case in "${cases[@]}"; do
-  IFS='|' read -r options want_status want_bytes message <<<"$case"
+  IFS='|' read -r options name want_status want_bytes message <<<"$case"
   mount -t tmpfs -o "$options" tmpfs full || { echo "cannot mount a tmpfs with $options"; exit 2; }
-  cp old.ref full/lib.lib
-  "$orvex" full/lib.lib c.obj d.obj 2> stderr.txt
+  cp old.ref "full/$name"
+  "$orvex" "full/$name" c.obj d.obj 2> stderr.txt
   status=$?
-  what="tmpfs $options"
+  what="tmpfs $options, a name of ${#name} bytes"
   [ "$status" -eq "$want_status" ] || complain "$what: exit status $status, expected $want_status"
   expected_stderr=$banner
   [ -n "$message" ] && expected_stderr+=$'\n'$message
   [ "$(cat stderr.txt)" = "$expected_stderr" ] || complain "$what: standard error was: $(cat stderr.txt)"
-  cmp -s full/lib.lib "$want_bytes" || complain "$what: lib.lib is not $want_bytes"
-  [ "$(ls -A full)" = lib.lib ] || complain "$what: the folder holds $(ls -A full | tr '\n' ' ')"
+  cmp -s "full/$name" "$want_bytes" || complain "$what: the library is not $want_bytes"
+  [ "$(ls -A full)" = "$name" ] || complain "$what: the folder holds $(ls -A full | tr '\n' ' ')"
   umount full
 done
 [ "$failed" -eq 0 ] && echo "every case: old library kept, or written in place when no file can be made beside it"

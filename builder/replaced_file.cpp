@@ -1,0 +1,74 @@
+#include "replaced_file.h"
+
+#include "checked_io.h"
+#include "platform.h"
+
+bool may_be_replaced(const char* name)
+{
+    const PathKind kind = path_info(name).kind;
+    return kind == PATH_ABSENT || kind == PATH_LINK || (kind == PATH_REGULAR && may_open_for_writing(name));
+}
+
+bool open_replaced_file(ReplacedFile& file, const char* name, WritePlace place)
+{
+    file.stream = nullptr;
+    file.name = name;
+    file.temporary_path.clear();
+    file.removable = false;
+    if (place == REPLACE_ATOMICALLY) {
+        if (!may_be_replaced(name))
+            return false;
+        // Held until the file is registered, so that no signal in between
+        // can end the run and leave the file behind.
+        hold_ending_signals();
+        file.stream = create_file_beside(name, file.temporary_path);
+        if (file.stream != nullptr)
+            remove_on_signal(file.temporary_path.c_str());
+        release_ending_signals();
+        if (file.stream != nullptr)
+            return true;
+        // A link is replaced, never written through.
+        if (path_info(name).kind == PATH_LINK)
+            return false;
+    }
+    file.stream = open_file(name, "wb");
+    if (file.stream == nullptr)
+        return false;
+    // Never a device such as /dev/full, a pipe, or the target behind a link.
+    file.removable = path_info(name).kind == PATH_REGULAR;
+    return true;
+}
+
+void discard_replaced_file(ReplacedFile& file)
+{
+    if (file.stream != nullptr)
+        fclose(file.stream);
+    file.stream = nullptr;
+    if (!file.temporary_path.empty()) {
+        remove_file(file.temporary_path.c_str());
+        forget_on_signal();
+        file.temporary_path.clear();
+    } else if (file.removable) {
+        remove_file(file.name);
+    }
+}
+
+bool finish_replaced_file(ReplacedFile& file)
+{
+    FILE* closing = file.stream;
+    file.stream = nullptr;
+    if (!close_stream(closing)) {
+        discard_replaced_file(file);
+        return false;
+    }
+    if (file.temporary_path.empty())
+        return true;
+    if (!replace_file(file.temporary_path.c_str(), file.name)) {
+        discard_replaced_file(file);
+        return false;
+    }
+    // After the rename: a signal now finds nothing at the old path to remove.
+    forget_on_signal();
+    file.temporary_path.clear();
+    return true;
+}
