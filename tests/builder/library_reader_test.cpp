@@ -174,6 +174,10 @@ struct Damage {
     long long offset;  // where the problem must be reported
 };
 
+// The row's name, so that the test names stay the same from build to build
+// (without it GoogleTest shows the struct's bytes, pointers among them).
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.what; }
+
 const std::vector<Damage>& damages()
 {
     static const std::vector<Damage> table = {
