@@ -123,7 +123,7 @@ bool choose_modules(FILE* stream, const Library& library, const char* library_na
                     shown_name(name).c_str());
             return false;
         }
-        chosen.push_back({k, name + object_suffix, extent.records_end, extent.stray_bytes});
+        chosen.push_back({k, name + object_suffix, extent.object_end, extent.nonzero_fill_bytes});
     }
     for (size_t i = 0; i < chosen.size(); ++i)
         for (size_t j = 0; j < i; ++j)
