@@ -23,8 +23,12 @@ struct LibraryReport {
     size_t problems_shown;  // of library.problems
 };
 
+// The block line of a record that could not be read whole, when at least
+// its header bytes were there and they are not the two zero bytes of fill.
 void print_block_line(LibraryReport& report, long long block_number, const ObjectRecord& record)
 {
+    if (record.type == 0 && record.length == 0)
+        return;
     char text[block_lines_max_size];
     const char* end = put_block_lines(text, block_number, record);
     fwrite(text, 1, size_t(end - text), report.out);
@@ -130,8 +134,7 @@ int32_t print_directory(LibraryReport& report, LibraryArea area, int32_t first_p
         if (step == DIRECTORY_DONE)
             break;
         if (step == DIRECTORY_BROKEN) {
-            if (record.length >= record_header_size || record.type != 0)
-                print_block_line(report, block_number, record);
+            print_block_line(report, block_number, record);
             print_new_problems(report);
             return -1;
         }
@@ -166,8 +169,7 @@ void print_module(LibraryReport& report, BodiesCheck& bodies, size_t module)
         print_new_problems(report);
         ++block_number;
     }
-    // The header bytes of the record that does not fit, if it has any.
-    if (step == MODULE_CUT_SHORT && (record.length != 0 || record.type != 0))
+    if (step == MODULE_CUT_SHORT)
         print_block_line(report, block_number, record);
     finish_module_check(report.in, library, bodies, check, step);
     print_new_problems(report);
