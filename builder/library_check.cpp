@@ -1,8 +1,8 @@
 #include <cstdio>
 
+#include "library_input.h"
 #include "library_modes.h"
 #include "library_reader.h"
-#include "object_file.h"
 #include "report_output.h"
 
 void print_problem_line(const Library& library, const LibraryProblem& problem, FILE* out)
@@ -41,7 +41,7 @@ int check_library(FILE* stream, const char* library_name, FILE* out)
 
 int run_library_check(const char* library_name)
 {
-    FILE* stream = open_object_file(library_name);
+    FILE* stream = open_library_input(library_name);
     if (stream == nullptr) {
         fprintf(stderr, "can't open %s.\n", library_name);
         return 1;

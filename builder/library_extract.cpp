@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "checked_io.h"
+#include "library_input.h"
 #include "library_modes.h"
 #include "library_reader.h"
 #include "lower_case.h"
-#include "object_file.h"
 #include "platform.h"
 
 namespace {
@@ -151,7 +151,7 @@ bool is_safe_module_file_name(const char* name, size_t length)
 
 int run_library_extract(const char* library_name, int module_name_count, char** module_names)
 {
-    FILE* stream = open_object_file(library_name);
+    FILE* stream = open_library_input(library_name);
     if (stream == nullptr) {
         fprintf(stderr, "can't open %s.\n", library_name);
         return 1;

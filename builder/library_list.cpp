@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <string>
 
+#include "library_input.h"
 #include "library_modes.h"
 #include "library_reader.h"
-#include "object_file.h"
 #include "report_output.h"
 
 int list_library(FILE* stream, const char* library_name, FILE* out, FILE* err)
@@ -31,7 +31,7 @@ int list_library(FILE* stream, const char* library_name, FILE* out, FILE* err)
 
 int run_library_list(const char* library_name)
 {
-    FILE* stream = open_object_file(library_name);
+    FILE* stream = open_library_input(library_name);
     if (stream == nullptr) {
         fprintf(stderr, "can't open %s.\n", library_name);
         return 1;

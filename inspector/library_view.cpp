@@ -4,9 +4,9 @@
 #include <string>
 
 #include "block_lines.h"
+#include "library_input.h"
 #include "library_layout.h"
 #include "library_reader.h"
-#include "object_file.h"
 #include "object_record.h"
 #include "platform.h"
 #include "record_dump.h"
@@ -217,7 +217,7 @@ int run_sivrak_library(const char* file_name)
     fputs("Sivrak\n", stdout);
     fflush(stdout);
     fputs("object module file inspector\n", stderr);
-    FILE* in = open_object_file(file_name);
+    FILE* in = open_library_input(file_name);
     if (!in) {
         fprintf(stderr, "can't open %s \n", file_name);
         return 1;

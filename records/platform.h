@@ -46,6 +46,10 @@ bool leads_to_regular_file(const char* path);
 // True when the open stream is a folder.
 bool is_directory_stream(FILE* stream);
 
+// True when the stream has an open file behind it: standard input may have
+// none (a closed descriptor, a program started without one).
+bool has_open_file(FILE* stream);
+
 // The size that the file system records for the open stream: 0 for what
 // records none (a device, a pipe, a stream in memory). 64-bit everywhere.
 long long recorded_size(FILE* stream);

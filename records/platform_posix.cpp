@@ -51,6 +51,13 @@ bool is_directory_stream(FILE* stream)
     return descriptor >= 0 && fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool has_open_file(FILE* stream)
+{
+    struct stat status;
+    const int descriptor = fileno(stream);
+    return descriptor >= 0 && fstat(descriptor, &status) == 0;
+}
+
 long long recorded_size(FILE* stream)
 {
     struct stat status;

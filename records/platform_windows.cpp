@@ -233,6 +233,12 @@ bool is_directory_stream(FILE* stream)
            (file_information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool has_open_file(FILE* stream)
+{
+    const int descriptor = _fileno(stream);
+    return descriptor >= 0 && reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)) != INVALID_HANDLE_VALUE;
+}
+
 long long recorded_size(FILE* stream)
 {
     // 64-bit on purpose: the default struct stat of MinGW has a 32-bit
