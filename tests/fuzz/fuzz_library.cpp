@@ -137,7 +137,12 @@ void run_on_built_library(const uint8_t* data, size_t size)
             const ModuleExtent extent = measure_module(library, read, k);
             const long long start = static_cast<long long>(read.modules[k].first_page) * 256;
             FUZZ_CHECK(!extent.cut_short && extent.nonzero_fill_bytes == 0);
-            FUZZ_CHECK(extent.object_end - start == static_cast<long long>(objects[size_t(order[k])].size()));
+            // The object file comes back whole, but for a stray byte of 0
+            // inside a page, which cannot be told from the fill.
+            const Bytes& object = objects[size_t(order[k])];
+            const int32_t records = module_table[order[k]].byte_size;
+            const bool zero_in_a_page = object.size() == size_t(records) + 1 && object.back() == 0 && records % 256 != 0;
+            FUZZ_CHECK(extent.object_end - start == (zero_in_a_page ? records : static_cast<long long>(object.size())));
         }
     }
     fclose(library);
