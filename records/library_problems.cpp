@@ -68,9 +68,11 @@ std::string describe_library_problem(const Library& library, const LibraryProble
     case LIB_DIRECTORY_ENTRY_CUT_SHORT: return area + " entry runs past its record";
     case LIB_DIRECTORY_FILL: return "non-zero byte after the " + area + "'s last record";
     case LIB_MODULE_COUNT:
-        return "header counts " + counted(problem.a, "module") + formatted(", the module directory holds %lld", problem.b);
+        return "header counts " + counted(problem.a, "module") +
+               formatted(", the module directory holds %lld", problem.b);
     case LIB_SYMBOL_COUNT:
-        return "header counts " + counted(problem.a, "symbol") + formatted(", the symbol directory holds %lld", problem.b);
+        return "header counts " + counted(problem.a, "symbol") +
+               formatted(", the symbol directory holds %lld", problem.b);
     case LIB_SYMBOL_DIRECTORY_PAGE:
         return formatted("header puts the symbol directory on page %lld, it starts on page %lld", problem.a,
                          problem.b);

@@ -472,7 +472,8 @@ void start_bodies_check(const Library& library, BodiesCheck& bodies)
     bodies.symbols_by_module.clear();
     for (size_t i = 0; i < library.symbols.size(); ++i)
         bodies.symbols_by_module.push_back(static_cast<uint32_t>(i));
-    std::sort(bodies.symbols_by_module.begin(), bodies.symbols_by_module.end(), [&library](uint32_t a, uint32_t b) {
+    std::vector<uint32_t>& order = bodies.symbols_by_module;
+    std::sort(order.begin(), order.end(), [&library](uint32_t a, uint32_t b) {
         const LibrarySymbol& x = library.symbols[a];
         const LibrarySymbol& y = library.symbols[b];
         if (x.module_number != y.module_number)

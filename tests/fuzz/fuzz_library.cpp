@@ -141,8 +141,10 @@ void run_on_built_library(const uint8_t* data, size_t size)
             // inside a page, which cannot be told from the fill.
             const Bytes& object = objects[size_t(order[k])];
             const int32_t records = module_table[order[k]].byte_size;
-            const bool zero_in_a_page = object.size() == size_t(records) + 1 && object.back() == 0 && records % 256 != 0;
-            FUZZ_CHECK(extent.object_end - start == (zero_in_a_page ? records : static_cast<long long>(object.size())));
+            const bool zero_in_a_page =
+                object.size() == size_t(records) + 1 && object.back() == 0 && records % 256 != 0;
+            const long long expected = zero_in_a_page ? records : static_cast<long long>(object.size());
+            FUZZ_CHECK(extent.object_end - start == expected);
         }
     }
     fclose(library);
