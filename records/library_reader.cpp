@@ -47,10 +47,10 @@ std::string_view name_of(const Library& library, uint32_t at, uint8_t length)
     return std::string_view(library.names).substr(at, length);
 }
 
-// The entries of one directory record, appended in the order they stand.
-// False when an entry runs past the checksum byte; the entries before it
-// are kept.
-bool append_entries(Library& library, LibraryArea area, const ObjectRecord& record, long long record_offset)
+// The entries of one directory record, appended in the order they stand;
+// an entry that runs past the checksum byte is a problem, and ends the
+// record's entries.
+void append_entries(Library& library, LibraryArea area, const ObjectRecord& record, long long record_offset)
 {
     const int end = checksum_offset_of(record.length);
     const int fixed = area == AREA_MODULE_DIRECTORY ? module_entry_fixed_size : symbol_entry_fixed_size;
@@ -59,7 +59,7 @@ bool append_entries(Library& library, LibraryArea area, const ObjectRecord& reco
     for (int at = directory_first_entry_offset; at < end;) {
         if (at + fixed > end || at + fixed + record.bytes[at + length_at] > end) {
             add_problem(library, LIB_DIRECTORY_ENTRY_CUT_SHORT, record_offset + at, 0, 0, -1, area);
-            return false;
+            return;
         }
         const uint8_t name_length = record.bytes[at + length_at];
         const uint32_t name_at = static_cast<uint32_t>(library.names.size());
@@ -74,7 +74,6 @@ bool append_entries(Library& library, LibraryArea area, const ObjectRecord& reco
         }
         at += fixed + name_length;
     }
-    return true;
 }
 
 void check_file_length(Library& library)

@@ -95,16 +95,17 @@ TEST(LibraryReading, TheStrayByteBelongsToItsModule)
     for (const StrayCase& row : cases) {
         const Bytes mid = object_with_stray_byte("MID", row.records, row.stray);
         const Bytes extracted_mid = row.comes_back ? mid : without_last_byte(mid);
-        // Before another module, and as the last one of the library.
-        const std::vector<std::vector<Bytes>> libraries = {
-            {mid, object_module("ZZZ", {"z_sym"})},
-            {object_module("AAA", {"a_sym"}), mid},
-        };
-        for (size_t position = 0; position < libraries.size(); ++position) {
-            SCOPED_TRACE(std::string(row.what) + (position == 0 ? ", first module" : ", last module"));
+        // First, between two others, last; given in name order.
+        const Bytes aaa = object_module("AAA", {"a_sym"});
+        const Bytes zzz = object_module("ZZZ", {"z_sym"});
+        const std::vector<std::vector<Bytes>> libraries = {{mid, zzz}, {aaa, mid, zzz}, {aaa, mid}};
+        const std::vector<std::vector<std::string>> names = {{"MID", "ZZZ"}, {"AAA", "MID", "ZZZ"}, {"AAA", "MID"}};
+        for (size_t place = 0; place < libraries.size(); ++place) {
+            const size_t position = place == 0 ? 0 : 1;
+            SCOPED_TRACE(std::string(row.what) + ", module #" + std::to_string(position) + " of " +
+                         std::to_string(names[place].size()));
             const PrivateFolder folder;
-            const std::vector<Bytes>& objects = libraries[position];
-            const Bytes lib = built_library(folder, objects, "built");
+            const Bytes lib = built_library(folder, libraries[place], "built");
             ASSERT_FALSE(lib.empty());
             const Reading reading = read_back(lib);
             EXPECT_EQ(reading.check_status, 0) << reading.check_output;
@@ -129,9 +130,7 @@ TEST(LibraryReading, TheStrayByteBelongsToItsModule)
             ASSERT_EQ(in_folder(out, [&] { return run_library_extract(library_name.c_str(), 0, nullptr); }), 0);
             EXPECT_EQ(file_bytes((out / "MID.obj").string()), extracted_mid);
             std::vector<fs::path> again;
-            for (const char* name : {"MID.obj", "ZZZ.obj", "AAA.obj"})
-                if (fs::exists(out / name)) again.push_back(out / name);
-            if (position == 1) std::swap(again[0], again[1]);
+            for (const std::string& name : names[place]) again.push_back(out / (name + ".obj"));
             ASSERT_TRUE(build_library(folder.path() / "again.lib", again));
             EXPECT_TRUE(file_bytes((folder.path() / "again.lib").string()) == lib);
         }
@@ -250,6 +249,14 @@ TEST(LibraryReading, EveryPageBelongsToAnAreaAndTheToolsAgree)
              fix_checksum(b, 3 * page);
          },
          "page 3, offset 0: module #0 ALPHA: no module header record with a name\nt.lib: 1 problem\n", 0},
+        {"header_unreadable", alpha_and_beta(alpha),
+         [](Bytes& b) {
+             b[0] = 0x83;
+             fix_checksum(b, 0);
+         },
+         "page 0, offset 0: header record type is 0x83, not 0xe0\n"
+         "t.lib: 1 problem; the rest of the library cannot be read\n",
+         1},
         {"module_overlaps_the_one_before", alpha_and_beta(alpha),
          [](Bytes& b) { set_entry(b, beta_entry, first_page_field, 3); },
          "page 1, offset 36: module #1 BETA starts on page 3, inside the module before it (free from page 4)\n"
@@ -317,6 +324,67 @@ TEST(LibraryReading, EveryPageBelongsToAnAreaAndTheToolsAgree)
         EXPECT_EQ(reading.check_status, check_status);
         EXPECT_EQ(reading.view_status, check_status);
         EXPECT_EQ(reading.list_status, edge.list_status) << reading.list_errors;
+    }
+}
+
+std::string view_of(const Bytes& bytes)
+{
+    FILE* stream = stream_over(bytes);
+    EXPECT_NE(stream, nullptr);
+    if (stream == nullptr) return "";
+    CapturedOutput view;
+    inspect_library(stream, "t.lib", view.stream());
+    fclose(stream);
+    return view.text();
+}
+
+// sivrak --library says what is wrong where it finds it: right after the
+// record that shows it, before the next line of the report.
+struct Placed {
+    const char* what;
+    std::vector<Bytes> objects;
+    std::function<void(Bytes&)> change;
+    const char* diagnostic;  // a line of the report
+    const char* before;      // what the report shows next
+};
+
+TEST(LibraryView, DiagnosesWhereTheReaderFindsTheProblem)
+{
+    // Three names of 100 bytes: a module directory of two records, the
+    // second entry in the first.
+    std::vector<Bytes> long_names;
+    for (char c : {'A', 'B', 'C'}) long_names.push_back(object_module(std::string(100, c), {std::string(1, c)}));
+    const std::vector<Placed> cases = {
+        {"page_between_modules", alpha_and_beta(alpha),
+         [](Bytes& b) {
+             insert_zero_page(b, 4);
+             set_entry(b, beta_entry, first_page_field, 5);
+         },
+         "\n\nHmm... t.lib: page 4 belongs to no module (page 4, offset 0).\n", "\n\n== MODULE #1 BETA: page 5"},
+        {"page_after_the_last_module", alpha_and_beta(alpha), [](Bytes& b) { b.resize(6 * page, 0); },
+         "\n\nHmm... t.lib: page 5 belongs to no module (page 5, offset 0).\n", ""},
+        {"entry_past_the_first_of_two_records", long_names,
+         [](Bytes& b) {
+             b[module_directory + 2 + 117 + 16] = 200;
+             fix_checksum(b, module_directory);
+         },
+         "\n\nHmm... t.lib: module directory entry runs past its record (page 1, offset 119).\n",
+         "\n\nBLOCK #1\n"},
+    };
+    const PrivateFolder folder;
+    for (const Placed& placed : cases) {
+        SCOPED_TRACE(placed.what);
+        Bytes lib = built_library(folder, placed.objects, placed.what);
+        ASSERT_FALSE(lib.empty());
+        placed.change(lib);
+        const std::string view = view_of(lib);
+        const size_t at = view.find(placed.diagnostic);
+        ASSERT_NE(at, std::string::npos) << view;
+        const size_t next = at + std::string(placed.diagnostic).size();
+        if (*placed.before == '\0')
+            EXPECT_EQ(next, view.size()) << "the last line of the report";
+        else
+            EXPECT_EQ(view.compare(next, std::string(placed.before).size(), placed.before), 0) << view.substr(at, 300);
     }
 }
 

@@ -24,6 +24,13 @@ head -c 30 "$samples/blink.obj" | "$sivrak" - > "$work/cut" 2>/dev/null
 status=$?
 [ "$status" = 1 ] || { echo "FAIL: cut short gives status $status"; failed=1; }
 grep -qx 'Hmm... - maybe truncated or crashed. Otherwise, unknown type.' "$work/cut" || { echo "FAIL: cut-short message"; failed=1; }
+# Both streams into one place (a console, a log): the title line comes first.
+for way in stdin name; do
+  if [ $way = stdin ]; then "$sivrak" - < "$samples/blink.obj" > "$work/both" 2>&1
+  else "$sivrak" "$samples/blink.obj" > "$work/both" 2>&1; fi
+  [ "$(head -n 2 "$work/both")" = "$(printf 'Sivrak\nobject module file inspector')" ] \
+    || { echo "FAIL: the title lines out of order ($way): $(head -n 2 "$work/both")"; failed=1; }
+done
 # What `sivrak FOLDER` says, with "-" for the name.
 "$sivrak" "$work" > "$work/by_name.out" 2> "$work/by_name.err"
 by_name_status=$?
