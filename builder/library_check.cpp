@@ -1,42 +1,47 @@
 #include <cstdio>
 
+#include "library_input.h"
 #include "library_modes.h"
 #include "library_reader.h"
-#include "object_file.h"
 #include "report_output.h"
 
-void print_library_problem(FILE* out, const Library& library, const LibraryProblem& problem)
+void print_problem_line(const Library& library, const LibraryProblem& problem, FILE* out)
 {
     fprintf(out, "page %lld, offset %lld: %s\n", problem.offset / 256, problem.offset % 256,
             describe_library_problem(library, problem).c_str());
 }
 
+void print_problems(const Library& library, const char* library_name, FILE* out)
+{
+    for (const LibraryProblem& problem : library.problems)
+        print_problem_line(library, problem, out);
+    const long long shown = static_cast<long long>(library.problems.size());
+    fprintf(out, "%s: %s", library_name, counted(library.problem_count, "problem").c_str());
+    if (shown < library.problem_count)
+        fprintf(out, " (the first %lld shown)", shown);
+    fputs(library.directories_read ? "\n" : "; the rest of the library cannot be read\n", out);
+}
+
 int check_library(FILE* stream, const char* library_name, FILE* out)
 {
     Library library;
-    const bool readable = read_library(stream, library);
     // A library that cannot be read always has the problem that says why.
-    if (readable)
+    if (read_library(stream, library))
         check_library_bodies(stream, library);
-    for (const LibraryProblem& problem : library.problems)
-        print_library_problem(out, library, problem);
     if (library.problem_count == 0) {
-        fprintf(out, "%s: intact: %d modules, %d symbols, %lld pages\n", library_name,
-                static_cast<int>(library.modules.size()), static_cast<int>(library.symbols.size()),
-                library.file_size / 256);
+        fprintf(out, "%s: intact: %s, %s, %s\n", library_name,
+                counted(static_cast<long long>(library.modules.size()), "module").c_str(),
+                counted(static_cast<long long>(library.symbols.size()), "symbol").c_str(),
+                counted(library.file_size / 256, "page").c_str());
         return 0;
     }
-    const long long shown = static_cast<long long>(library.problems.size());
-    fprintf(out, "%s: %lld problem%s", library_name, library.problem_count, library.problem_count == 1 ? "" : "s");
-    if (shown < library.problem_count)
-        fprintf(out, " (the first %lld shown)", shown);
-    fputs(readable ? "\n" : "; the rest of the library cannot be read\n", out);
+    print_problems(library, library_name, out);
     return 1;
 }
 
 int run_library_check(const char* library_name)
 {
-    FILE* stream = open_object_file(library_name);
+    FILE* stream = open_library_input(library_name);
     if (stream == nullptr) {
         fprintf(stderr, "can't open %s.\n", library_name);
         return 1;

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "checked_io.h"
+#include "library_input.h"
 #include "library_modes.h"
 #include "library_reader.h"
 #include "lower_case.h"
-#include "object_file.h"
 #include "platform.h"
 #include "replaced_file.h"
 
@@ -97,7 +97,7 @@ bool structure_sound(const Library& library, const char* library_name)
     if (library.structure_problem_count == 0)
         return true;
     for (const LibraryProblem& problem : library.problems)
-        print_library_problem(stderr, library, problem);
+        print_problem_line(library, problem, stderr);
     fprintf(stderr, "%s is damaged outside its module bodies%s", library_name, nothing_written);
     return false;
 }
@@ -109,7 +109,7 @@ bool module_sound(const Library& library, size_t module, const std::string& name
         return true;
     for (const LibraryProblem& problem : library.problems)
         if (problem.entry == static_cast<int32_t>(module))
-            print_library_problem(stderr, library, problem);
+            print_problem_line(library, problem, stderr);
     fprintf(stderr, "module #%d %s is damaged%s", static_cast<int>(module), shown_name(name).c_str(),
             nothing_written);
     return false;
@@ -146,7 +146,7 @@ bool choose_modules(FILE* stream, const Library& library, const char* library_na
         }
         if (!module_sound(library, k, name))
             return false;
-        chosen.push_back({k, name + object_suffix, measure_module(stream, library, k).records_end});
+        chosen.push_back({k, name + object_suffix, measure_module(stream, library, k).object_end});
     }
     for (size_t i = 0; i < chosen.size(); ++i)
         for (size_t j = 0; j < i; ++j)
@@ -205,7 +205,7 @@ bool is_safe_module_file_name(const char* name, size_t length)
 
 int run_library_extract(const char* library_name, int module_name_count, char** module_names)
 {
-    FILE* stream = open_object_file(library_name);
+    FILE* stream = open_library_input(library_name);
     if (stream == nullptr) {
         fprintf(stderr, "can't open %s.\n", library_name);
         return 1;

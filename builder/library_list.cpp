@@ -1,30 +1,15 @@
 #include <cstdio>
 #include <string>
 
+#include "library_input.h"
 #include "library_modes.h"
 #include "library_reader.h"
-#include "object_file.h"
 #include "report_output.h"
-
-namespace {
-
-void print_unreadable(const Library& library, const char* library_name, FILE* err)
-{
-    // The reader stops at the problem that made the rest unreadable: the last.
-    const LibraryProblem& problem = library.last_problem;
-    fprintf(err, "%s is not a readable library: page %lld, offset %lld: %s.\n", library_name, problem.offset / 256,
-            problem.offset % 256, describe_library_problem(library, problem).c_str());
-}
-
-}  // namespace
 
 int list_library(FILE* stream, const char* library_name, FILE* out, FILE* err)
 {
     Library library;
-    if (!read_library(stream, library)) {
-        print_unreadable(library, library_name, err);
-        return 1;
-    }
+    read_library(stream, library);
     for (size_t k = 0; k < library.modules.size(); ++k) {
         const LibraryModule& module = library.modules[k];
         fprintf(out, "module\t%d\t%d\t%d\t%s\n", static_cast<int>(k), module.first_page, module.page_count,
@@ -36,12 +21,17 @@ int list_library(FILE* stream, const char* library_name, FILE* out, FILE* err)
         fprintf(out, "symbol\t%s\t%d\t%s\n", shown_name(library_symbol_name(library, i)).c_str(), number,
                 known ? shown_name(library_module_name(library, static_cast<size_t>(number))).c_str() : "?");
     }
-    return 0;
+    if (library.problem_count == 0)
+        return 0;
+    // The listing first: standard output and error may go to one place.
+    fflush(out);
+    print_problems(library, library_name, err);
+    return 1;
 }
 
 int run_library_list(const char* library_name)
 {
-    FILE* stream = open_object_file(library_name);
+    FILE* stream = open_library_input(library_name);
     if (stream == nullptr) {
         fprintf(stderr, "can't open %s.\n", library_name);
         return 1;

@@ -5,19 +5,25 @@
 
 #include <cstdio>
 
-#include "library_reader.h"
+struct Library;
+struct LibraryProblem;
 
-// One line per module and per symbol, in directory order, on `out`; a
-// message on `err` and 1 when the stream is not a readable library.
+// One line per module and per symbol that could be read, in directory
+// order, on `out`. Every problem found without walking the module bodies
+// (the file's length, the header, the directories, the counts, the orders,
+// the modules' pages) goes to `err` as --check prints it, and makes it 1.
 int list_library(FILE* stream, const char* library_name, FILE* out, FILE* err);
 int run_library_list(const char* library_name);
-
-// One problem as --check prints it: "page P, offset O: what".
-void print_library_problem(FILE* out, const Library& library, const LibraryProblem& problem);
 
 // One line per problem on `out`, then a summary line; 0 when intact.
 int check_library(FILE* stream, const char* library_name, FILE* out);
 int run_library_check(const char* library_name);
+
+// --check's line for one problem: "page P, offset O: problem".
+void print_problem_line(const Library& library, const LibraryProblem& problem, FILE* out);
+// The lines of the problems kept, then the summary line of a library that
+// is not intact.
+void print_problems(const Library& library, const char* library_name, FILE* out);
 
 // Writes the named modules (every module when there are none) into the
 // current folder as NAME.obj, each through the shared replacing routine;

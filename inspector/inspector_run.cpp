@@ -57,9 +57,13 @@ void print_sivrak_title()
 int run_sivrak_stdin()
 {
     print_sivrak_title();
-    set_binary_mode(stdin);
+    FILE* in = open_standard_input();
+    if (!in) {
+        fprintf(stderr, "can't open %s \n", "-");
+        return finish_output(stdout, 1);
+    }
     // Standard input has no size of its own to show, even when it is a file.
-    return inspect_records_of_size(stdin, "-", 0, stdout);
+    return inspect_records_of_size(in, "-", 0, stdout);
 }
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "block_lines.h"
 #include "inspector_run.h"
+#include "library_input.h"
 #include "library_layout.h"
 #include "library_reader.h"
-#include "object_file.h"
 #include "object_record.h"
 #include "platform.h"
 #include "record_dump.h"
@@ -23,11 +23,14 @@ struct LibraryReport {
     const char* file_name;
     Library library;
     size_t problems_shown;  // of library.problems
-    bool broken;
 };
 
+// The block line of a record that could not be read whole, when at least
+// its header bytes were there and they are not the two zero bytes of fill.
 void print_block_line(LibraryReport& report, long long block_number, const ObjectRecord& record)
 {
+    if (record.type == 0 && record.length == 0)
+        return;
     char text[block_lines_max_size];
     const char* end = put_block_lines(text, block_number, record);
     fwrite(text, 1, size_t(end - text), report.out);
@@ -50,7 +53,11 @@ void print_diagnostic(LibraryReport& report, const LibraryProblem& problem)
     const std::string text = describe_library_problem(report.library, problem);
     fprintf(report.out, "\n\nHmm... %s: %s (page %lld, offset %lld).\n", report.file_name, text.c_str(),
             problem.offset / page_size, problem.offset % page_size);
-    report.broken = true;
+}
+
+bool is_checksum_problem(LibraryProblemCode code)
+{
+    return code == LIB_HEADER_CHECKSUM || code == LIB_DIRECTORY_CHECKSUM || code == LIB_MODULE_RECORD_CHECKSUM;
 }
 
 // What the reader has found since the last call; a checksum that does not
@@ -60,7 +67,7 @@ void print_new_problems(LibraryReport& report)
     const std::vector<LibraryProblem>& problems = report.library.problems;
     for (; report.problems_shown < problems.size(); ++report.problems_shown) {
         const LibraryProblem& problem = problems[report.problems_shown];
-        if (problem.code != LIB_HEADER_CHECKSUM && problem.code != LIB_DIRECTORY_CHECKSUM)
+        if (!is_checksum_problem(problem.code))
             print_diagnostic(report, problem);
     }
 }
@@ -129,8 +136,7 @@ int32_t print_directory(LibraryReport& report, LibraryArea area, int32_t first_p
         if (step == DIRECTORY_DONE)
             break;
         if (step == DIRECTORY_BROKEN) {
-            if (record.length >= record_header_size || record.type != 0)
-                print_block_line(report, block_number, record);
+            print_block_line(report, block_number, record);
             print_new_problems(report);
             return -1;
         }
@@ -143,34 +149,32 @@ int32_t print_directory(LibraryReport& report, LibraryArea area, int32_t first_p
     return next_page;
 }
 
-void print_module(LibraryReport& report, size_t module)
+void print_module(LibraryReport& report, BodiesCheck& bodies, size_t module)
 {
-    const LibraryModule& row = report.library.modules[module];
+    Library& library = report.library;
+    ModuleCheck check;
+    const bool walked = start_module_check(library, bodies, module, check);
+    // Pages before the module that no area holds.
+    print_new_problems(report);
+    const LibraryModule& row = library.modules[module];
     fprintf(report.out, "\n\n== MODULE #%d %s: page %d, page count %d\n", static_cast<int>(module),
-                       shown_name(library_module_name(report.library, module)).c_str(), row.first_page,
+                       shown_name(library_module_name(library, module)).c_str(), row.first_page,
                        row.page_count);
-    if (!module_pages_sound(report.library, module))
+    if (!walked)
         return;  // the structure check has said why
-    ModuleWalk walk = start_module_walk(report.library, module);
     ObjectRecord record;
     long long record_offset = 0;
     long long block_number = 0;
     ModuleStep step;
-    while ((step = next_module_record(report.in, walk, record, record_offset)) == MODULE_RECORD) {
+    while ((step = next_checked_record(report.in, library, check, record, record_offset)) == MODULE_RECORD) {
         print_record(report, block_number, record);
+        print_new_problems(report);
         ++block_number;
     }
-    const int32_t entry = static_cast<int32_t>(module);
-    if (step == MODULE_CUT_SHORT) {
-        // The header bytes of the record that does not fit, if it has any.
-        if (record.length != 0 || record.type != 0)
-            print_block_line(report, block_number, record);
-        print_diagnostic(report, {LIB_MODULE_RECORD_CUT_SHORT, record_offset, AREA_MODULE_DIRECTORY, entry, 0, 0, {}});
-        return;
-    }
-    const long long stray = first_nonzero_byte(report.in, walk.position, walk.end);
-    if (stray >= 0)
-        print_diagnostic(report, {LIB_MODULE_FILL, stray, AREA_MODULE_DIRECTORY, entry, 0, 0, {}});
+    if (step == MODULE_CUT_SHORT)
+        print_block_line(report, block_number, record);
+    finish_module_check(report.in, library, bodies, check, step);
+    print_new_problems(report);
 }
 
 }  // namespace
@@ -184,7 +188,6 @@ int inspect_library(FILE* in, const char* file_name, FILE* out)
     report->shown = content_shown_on(out);
     report->file_name = file_name;
     report->problems_shown = 0;
-    report->broken = false;
     fprintf(out, "\nLIB file -> %s\n", file_name);
     fprintf(out, "filesize  = %lld bytes\n", recorded_size(in));
     Library& library = report->library;
@@ -200,17 +203,22 @@ int inspect_library(FILE* in, const char* file_name, FILE* out)
             library.bodies_page = symbol_end;
             check_library_structure(library);
             print_new_problems(*report);
+            BodiesCheck bodies;
+            start_bodies_check(library, bodies);
             for (size_t k = 0; k < library.modules.size(); ++k)
-                print_module(*report, k);
+                print_module(*report, bodies, k);
+            finish_bodies_check(library, bodies);
+            print_new_problems(*report);
         }
     }
-    return finish_output(out, report->broken ? 1 : 0);
+    // The same verdict as orvex --check: it runs the same steps.
+    return finish_output(out, library.problem_count == 0 ? 0 : 1);
 }
 
 int run_sivrak_library(const char* file_name)
 {
     print_sivrak_title();
-    FILE* in = open_object_file(file_name);
+    FILE* in = open_library_input(file_name);
     if (!in) {
         fprintf(stderr, "can't open %s \n", file_name);
         return 1;

@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-// From the "LIB file" line to the end; returns the exit status: 0 when the
-// library holds together, 1 after a "Hmm..." diagnostic or a report that
-// could not be written.
+// From the "LIB file" line to the end; returns the exit status: 1 when the
+// report could not be written or the reader's steps, the same as orvex
+// --check runs, found any problem (a checksum shown as NG included), else 0.
 int inspect_library(FILE* in, const char* file_name, FILE* out);
 
 int run_sivrak_library(const char* file_name);

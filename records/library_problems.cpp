@@ -28,6 +28,11 @@ std::string module_named(const Library& library, int32_t entry)
 
 }  // namespace
 
+std::string counted(long long count, const char* noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 std::string shown_name(const std::string& name)
 {
     std::string shown = name;
@@ -62,9 +67,11 @@ std::string describe_library_problem(const Library& library, const LibraryProble
     case LIB_DIRECTORY_ENTRY_CUT_SHORT: return area + " entry runs past its record";
     case LIB_DIRECTORY_FILL: return "non-zero byte after the " + area + "'s last record";
     case LIB_MODULE_COUNT:
-        return formatted("header counts %lld modules, the module directory holds %lld", problem.a, problem.b);
+        return "header counts " + counted(problem.a, "module") +
+               formatted(", the module directory holds %lld", problem.b);
     case LIB_SYMBOL_COUNT:
-        return formatted("header counts %lld symbols, the symbol directory holds %lld", problem.a, problem.b);
+        return "header counts " + counted(problem.a, "symbol") +
+               formatted(", the symbol directory holds %lld", problem.b);
     case LIB_SYMBOL_DIRECTORY_PAGE:
         return formatted("header puts the symbol directory on page %lld, it starts on page %lld", problem.a,
                          problem.b);
@@ -82,7 +89,7 @@ std::string describe_library_problem(const Library& library, const LibraryProble
         return module + formatted(" starts on page %lld, inside the module before it (free from page %lld)",
                                   problem.a, problem.b);
     case LIB_MODULE_OUTSIDE_FILE:
-        return module + formatted(" ends on page %lld, past the file's %lld pages", problem.a, problem.b);
+        return module + formatted(" ends on page %lld, past the file's ", problem.a) + counted(problem.b, "page");
     case LIB_MODULE_RECORD_CUT_SHORT: return module + ": record cut short";
     case LIB_MODULE_RECORD_CHECKSUM: return module + ": record checksum does not hold";
     case LIB_MODULE_FILL: return module + ": non-zero byte after its last record";
@@ -92,6 +99,13 @@ std::string describe_library_problem(const Library& library, const LibraryProble
     case LIB_MODULE_EXPORT_NOT_LISTED: return module + ": exports " + name + ", not in the symbol directory";
     case LIB_MODULE_LISTED_NOT_EXPORTED:
         return module + ": the symbol directory lists " + name + " for it, but it does not export it";
+    case LIB_MODULE_PAGE_COUNT:
+        return module + formatted(": page count %lld, more than the ", problem.a) + counted(problem.b, "page") +
+               " that its object file takes";
+    case LIB_PAGES_OF_NO_AREA:
+        if (problem.a == problem.b)
+            return formatted("page %lld belongs to no module", problem.a);
+        return formatted("pages %lld to %lld belong to no module", problem.a, problem.b);
     }
     return "problem";
 }

@@ -5,6 +5,7 @@
 
 #include "library_layout.h"
 #include "platform.h"
+#include "record_fields.h"
 #include "record_layout.h"
 
 namespace {
@@ -53,10 +54,10 @@ std::string_view name_of(const Library& library, uint32_t at, uint8_t length)
     return std::string_view(library.names).substr(at, length);
 }
 
-// The entries of one directory record, appended in the order they stand.
-// False when an entry runs past the checksum byte; the entries before it
-// are kept.
-bool append_entries(Library& library, LibraryArea area, const ObjectRecord& record, long long record_offset)
+// The entries of one directory record, appended in the order they stand;
+// an entry that runs past the checksum byte is a problem, and ends the
+// record's entries.
+void append_entries(Library& library, LibraryArea area, const ObjectRecord& record, long long record_offset)
 {
     const int end = checksum_offset_of(record.length);
     const int fixed = area == AREA_MODULE_DIRECTORY ? module_entry_fixed_size : symbol_entry_fixed_size;
@@ -65,7 +66,7 @@ bool append_entries(Library& library, LibraryArea area, const ObjectRecord& reco
     for (int at = directory_first_entry_offset; at < end;) {
         if (at + fixed > end || at + fixed + record.bytes[at + length_at] > end) {
             add_problem(library, LIB_DIRECTORY_ENTRY_CUT_SHORT, record_offset + at, 0, 0, -1, area);
-            return false;
+            return;
         }
         const uint8_t name_length = record.bytes[at + length_at];
         const uint32_t name_at = static_cast<uint32_t>(library.names.size());
@@ -80,7 +81,6 @@ bool append_entries(Library& library, LibraryArea area, const ObjectRecord& reco
         }
         at += fixed + name_length;
     }
-    return true;
 }
 
 void check_file_length(Library& library)
@@ -165,36 +165,40 @@ int32_t read_directory(FILE* stream, Library& library, LibraryArea area, int32_t
 // The exports that the symbol directory lists for one module, name-sorted
 // with the number of times each is listed; the body's exports count them
 // down.
-struct ListedName {
-    std::string_view name;
-    long long remaining;
-};
-
-std::vector<ListedName> listed_names_of(const Library& library, const std::vector<uint32_t>& by_module,
-                                        size_t& cursor, int32_t module)
+std::vector<ListedName> listed_names_of(const Library& library, BodiesCheck& bodies, int32_t module)
 {
     std::vector<ListedName> listed;
-    while (cursor < by_module.size() && library.symbols[by_module[cursor]].module_number == module) {
-        const LibrarySymbol& symbol = library.symbols[by_module[cursor]];
+    const std::vector<uint32_t>& order = bodies.symbols_by_module;
+    for (; bodies.next_symbol < order.size(); ++bodies.next_symbol) {
+        const LibrarySymbol& symbol = library.symbols[order[bodies.next_symbol]];
+        if (symbol.module_number != module)
+            break;
         const std::string_view name = name_of(library, symbol.name_at, symbol.name_length);
         if (!listed.empty() && listed.back().name == name)
             ++listed.back().remaining;
         else
             listed.push_back({name, 1});
-        ++cursor;
     }
     return listed;
+}
+
+// Pages from `first` up to `end` (clipped to the file's whole pages) are
+// held by no area.
+void add_pages_of_no_area(Library& library, long long first, long long end)
+{
+    end = std::min(end, library.file_size / page_bytes);
+    if (first < end)
+        add_problem(library, LIB_PAGES_OF_NO_AREA, first * page_bytes, first, end - 1);
 }
 
 // The name of a module header record by the layout of its variant, up to
 // the checksum byte; false when it has none there.
 bool module_header_name(const ObjectRecord& record, std::string& name)
 {
-    const int end = checksum_offset_of(record.length);
-    if (module_variant_offset >= end)
+    if (!field_in_body(record, module_variant_offset, 1))
         return false;
     const std::optional<int> p = module_name_offset(record.bytes[module_variant_offset]);
-    if (!p || *p >= end || *p + 1 + record.bytes[*p] > end)
+    if (!p || !counted_text_in_body(record, *p))
         return false;
     name.assign(reinterpret_cast<const char*>(record.bytes + *p + 1), record.bytes[*p]);
     return true;
@@ -203,19 +207,15 @@ bool module_header_name(const ObjectRecord& record, std::string& name)
 void count_down_exports(Library& library, const ObjectRecord& record, long long record_offset, int32_t module,
                         std::vector<ListedName>& listed)
 {
-    const int end = checksum_offset_of(record.length);
-    for (int s = export_first_entry_offset; s < end;) {
-        std::optional<int> k;
-        if (s + export_entry_kind_offset < end)
-            k = export_name_offset(record.bytes[s + export_entry_kind_offset]);
-        if (!k || s + *k >= end || s + *k + 1 + record.bytes[s + *k] > end) {
+    ExportEntry entry;
+    for (int s = export_first_entry_offset; export_entry_starts_at(record, s); s = entry.next_entry) {
+        if (read_export_entry(record, s, entry) != ENTRY_FITS || !entry.kind_has_layout) {
             add_problem(library, LIB_MODULE_EXPORT_UNREADABLE, record_offset + s, 0, 0, module);
             return;
         }
-        const int length = record.bytes[s + *k];
-        const char* text = reinterpret_cast<const char*>(record.bytes + s + *k + 1);
+        const char* text = reinterpret_cast<const char*>(record.bytes + entry.name_length_offset + 1);
         // The builder keeps a symbol's name up to its first zero byte.
-        const std::string_view name(text, std::find(text, text + length, '\0') - text);
+        const std::string_view name(text, std::find(text, text + entry.name_length, '\0') - text);
         const auto found = std::lower_bound(listed.begin(), listed.end(), name,
                                             [](const ListedName& a, std::string_view b) { return a.name < b; });
         if (found != listed.end() && found->name == name && found->remaining > 0)
@@ -223,45 +223,7 @@ void count_down_exports(Library& library, const ObjectRecord& record, long long 
         else
             add_problem(library, LIB_MODULE_EXPORT_NOT_LISTED, record_offset + s, 0, 0, module, AREA_MODULE_DIRECTORY,
                         std::string(name));
-        s += *k + 1 + length;
     }
-}
-
-void check_module_body(FILE* stream, Library& library, size_t module, std::vector<ListedName> listed)
-{
-    const int32_t entry = static_cast<int32_t>(module);
-    const LibraryModule& row = library.modules[module];
-    ModuleWalk walk = start_module_walk(library, module);
-    ObjectRecord record;
-    long long record_offset = 0;
-    bool has_name = false;
-    std::string header_name;
-    ModuleStep step;
-    while ((step = next_module_record(stream, walk, record, record_offset)) == MODULE_RECORD) {
-        if (!record_checksum_ok(record))
-            add_problem(library, LIB_MODULE_RECORD_CHECKSUM, record_offset, 0, 0, entry);
-        // As the builder does: the last module header record names the module.
-        if (is_module_header_record(record.type) && module_header_name(record, header_name))
-            has_name = true;
-        else if (is_export_record(record.type))
-            count_down_exports(library, record, record_offset, entry, listed);
-    }
-    if (step == MODULE_CUT_SHORT) {
-        add_problem(library, LIB_MODULE_RECORD_CUT_SHORT, record_offset, 0, 0, entry);
-    } else {
-        const long long stray = first_nonzero_byte(stream, walk.position, walk.end);
-        if (stray >= 0)
-            add_problem(library, LIB_MODULE_FILL, stray, 0, 0, entry);
-    }
-    const long long first_byte = static_cast<long long>(row.first_page) * page_bytes;
-    if (!has_name)
-        add_problem(library, LIB_MODULE_NO_HEADER, first_byte, 0, 0, entry);
-    else if (header_name != name_of(library, row.name_at, row.name_length))
-        add_problem(library, LIB_MODULE_NAME, first_byte, 0, 0, entry, AREA_MODULE_DIRECTORY, header_name);
-    for (const ListedName& name : listed)
-        for (long long i = 0; i < name.remaining; ++i)
-            add_problem(library, LIB_MODULE_LISTED_NOT_EXPORTED, first_byte, 0, 0, entry, AREA_MODULE_DIRECTORY,
-                        std::string(name.name));
 }
 
 }  // namespace
@@ -433,28 +395,25 @@ void check_library_structure(Library& library)
 
 void check_library_bodies(FILE* stream, Library& library)
 {
-    // Symbols by module number, then name, so that each module's listed
-    // exports are one run of this order.
-    std::vector<uint32_t> by_module;
-    for (size_t i = 0; i < library.symbols.size(); ++i)
-        by_module.push_back(static_cast<uint32_t>(i));
-    std::sort(by_module.begin(), by_module.end(), [&library](uint32_t a, uint32_t b) {
-        const LibrarySymbol& x = library.symbols[a];
-        const LibrarySymbol& y = library.symbols[b];
-        if (x.module_number != y.module_number)
-            return x.module_number < y.module_number;
-        return name_of(library, x.name_at, x.name_length) < name_of(library, y.name_at, y.name_length);
-    });
-    size_t cursor = 0;
+    BodiesCheck bodies;
+    start_bodies_check(library, bodies);
     for (size_t k = 0; k < library.modules.size(); ++k) {
-        std::vector<ListedName> listed = listed_names_of(library, by_module, cursor, static_cast<int32_t>(k));
-        if (module_pages_sound(library, k))
-            check_module_body(stream, library, k, std::move(listed));
+        ModuleCheck check;
+        if (!start_module_check(library, bodies, k, check))
+            continue;
+        ObjectRecord record;
+        long long record_offset = 0;
+        ModuleStep step;
+        while ((step = next_checked_record(stream, library, check, record, record_offset)) == MODULE_RECORD) {
+        }
+        finish_module_check(stream, library, bodies, check, step);
     }
+    finish_bodies_check(library, bodies);
 }
 
 bool is_module_body_problem(LibraryProblemCode code)
 {
+    // No default: a new problem must be placed on one side or the other.
     switch (code) {
     case LIB_MODULE_RECORD_CUT_SHORT:
     case LIB_MODULE_RECORD_CHECKSUM:
@@ -463,9 +422,35 @@ bool is_module_body_problem(LibraryProblemCode code)
     case LIB_MODULE_NAME:
     case LIB_MODULE_EXPORT_UNREADABLE:
     case LIB_MODULE_EXPORT_NOT_LISTED:
-    case LIB_MODULE_LISTED_NOT_EXPORTED: return true;
-    default: return false;
+    case LIB_MODULE_LISTED_NOT_EXPORTED:
+    case LIB_MODULE_PAGE_COUNT: return true;
+    case LIB_LENGTH_NOT_PAGES:
+    case LIB_TOO_MANY_PAGES:
+    case LIB_HEADER_CUT_SHORT:
+    case LIB_HEADER_TYPE:
+    case LIB_HEADER_TOO_SHORT:
+    case LIB_HEADER_LENGTH:
+    case LIB_HEADER_CHECKSUM:
+    case LIB_HEADER_FILL:
+    case LIB_DIRECTORY_CUT_SHORT:
+    case LIB_DIRECTORY_TOO_LONG:
+    case LIB_DIRECTORY_NO_LAST_RECORD:
+    case LIB_DIRECTORY_TYPE:
+    case LIB_DIRECTORY_CHECKSUM:
+    case LIB_DIRECTORY_ENTRY_CUT_SHORT:
+    case LIB_DIRECTORY_FILL:
+    case LIB_MODULE_COUNT:
+    case LIB_SYMBOL_COUNT:
+    case LIB_SYMBOL_DIRECTORY_PAGE:
+    case LIB_MODULE_ORDER:
+    case LIB_SYMBOL_ORDER:
+    case LIB_SYMBOL_MODULE_NUMBER:
+    case LIB_MODULE_BEFORE_BODIES:
+    case LIB_MODULE_OVERLAP:
+    case LIB_MODULE_OUTSIDE_FILE:
+    case LIB_PAGES_OF_NO_AREA: return false;
     }
+    return false;
 }
 
 bool module_body_damaged(const Library& library, size_t module)
@@ -482,8 +467,12 @@ ModuleWalk start_module_walk(const Library& library, size_t module)
 {
     const LibraryModule& row = library.modules[module];
     const long long start = static_cast<long long>(row.first_page) * page_bytes;
-    const long long end = std::min(library.file_size, start + static_cast<long long>(row.page_count) * page_bytes);
-    return {static_cast<int32_t>(module), start, std::max(start, end)};
+    const long long end =
+        std::max(start, std::min(library.file_size, start + static_cast<long long>(row.page_count) * page_bytes));
+    long long next_start = library.file_size;
+    if (module + 1 < library.modules.size())
+        next_start = std::min(next_start, static_cast<long long>(library.modules[module + 1].first_page) * page_bytes);
+    return {static_cast<int32_t>(module), start, start, end, std::max(end, next_start)};
 }
 
 ModuleStep next_module_record(FILE* stream, ModuleWalk& walk, ObjectRecord& record, long long& record_offset)
@@ -499,10 +488,122 @@ ModuleStep next_module_record(FILE* stream, ModuleWalk& walk, ObjectRecord& reco
     // Two zero bytes are no record: the fill after the module's last one.
     if (read == RECORD_CUT_SHORT && record.type == 0 && record.length == 0)
         return MODULE_END;
+    // The stray byte, and the zero fill from the byte after it on.
+    if (read == RECORD_CUT_SHORT && record.length == 0 &&
+        first_nonzero_byte(stream, walk.position + record_length_offset, walk.end) < 0)
+        return MODULE_END;
     if (read != RECORD_WHOLE || walk.position + record.length > walk.end)
         return MODULE_CUT_SHORT;
     walk.position += record.length;
     return MODULE_RECORD;
+}
+
+ModuleEnd find_module_end(FILE* stream, const ModuleWalk& walk)
+{
+    ModuleEnd found{walk.position, -1, false};
+    if (walk.position < walk.end) {
+        found.fill_fault = first_nonzero_byte(stream, walk.position, walk.end);
+        // A non-zero byte right after the records is the stray byte, and
+        // the walk has seen only zero bytes after it.
+        if (found.fill_fault == walk.position) {
+            found.object_end = walk.position + 1;
+            found.fill_fault = -1;
+        }
+        return found;
+    }
+    const long long page_end = std::min(walk.next_start, walk.end + page_bytes);
+    if (walk.position > walk.start && page_end > walk.end &&
+        first_nonzero_byte(stream, walk.end + 1, page_end) < 0) {
+        found.object_end = walk.end + 1;
+        found.extra_page = true;
+    }
+    return found;
+}
+
+void start_bodies_check(const Library& library, BodiesCheck& bodies)
+{
+    // Symbols by module number, then name, so that each module's listed
+    // exports are one run of this order.
+    bodies.symbols_by_module.clear();
+    for (size_t i = 0; i < library.symbols.size(); ++i)
+        bodies.symbols_by_module.push_back(static_cast<uint32_t>(i));
+    std::vector<uint32_t>& order = bodies.symbols_by_module;
+    std::sort(order.begin(), order.end(), [&library](uint32_t a, uint32_t b) {
+        const LibrarySymbol& x = library.symbols[a];
+        const LibrarySymbol& y = library.symbols[b];
+        if (x.module_number != y.module_number)
+            return x.module_number < y.module_number;
+        return name_of(library, x.name_at, x.name_length) < name_of(library, y.name_at, y.name_length);
+    });
+    bodies.next_symbol = 0;
+    bodies.owned_to_page = library.bodies_page;
+}
+
+bool start_module_check(Library& library, BodiesCheck& bodies, size_t module, ModuleCheck& check)
+{
+    const LibraryModule& row = library.modules[module];
+    check.listed = listed_names_of(library, bodies, static_cast<int32_t>(module));
+    check.has_name = false;
+    check.header_name.clear();
+    add_pages_of_no_area(library, bodies.owned_to_page, row.first_page);
+    // A module whose pages are not sound has its problem already; its pages
+    // count as held, so that they get no second one.
+    bodies.owned_to_page = std::max(bodies.owned_to_page, static_cast<long long>(row.first_page) + row.page_count);
+    if (!module_pages_sound(library, module))
+        return false;
+    check.walk = start_module_walk(library, module);
+    return true;
+}
+
+ModuleStep next_checked_record(FILE* stream, Library& library, ModuleCheck& check, ObjectRecord& record,
+                               long long& record_offset)
+{
+    const int32_t entry = check.walk.module;
+    const ModuleStep step = next_module_record(stream, check.walk, record, record_offset);
+    if (step == MODULE_CUT_SHORT)
+        add_problem(library, LIB_MODULE_RECORD_CUT_SHORT, record_offset, 0, 0, entry);
+    if (step != MODULE_RECORD)
+        return step;
+    if (!record_checksum_ok(record))
+        add_problem(library, LIB_MODULE_RECORD_CHECKSUM, record_offset, 0, 0, entry);
+    // As the builder does: the last module header record names the module.
+    if (is_module_header_record(record.type) && module_header_name(record, check.header_name))
+        check.has_name = true;
+    else if (is_export_record(record.type))
+        count_down_exports(library, record, record_offset, entry, check.listed);
+    return step;
+}
+
+void finish_module_check(FILE* stream, Library& library, BodiesCheck& bodies, ModuleCheck& check,
+                         ModuleStep last_step)
+{
+    const ModuleWalk& walk = check.walk;
+    const int32_t entry = walk.module;
+    const LibraryModule& row = library.modules[static_cast<size_t>(entry)];
+    if (last_step == MODULE_END) {
+        const ModuleEnd end = find_module_end(stream, walk);
+        if (end.fill_fault >= 0)
+            add_problem(library, LIB_MODULE_FILL, end.fill_fault, 0, 0, entry);
+        const long long pages_taken = (end.object_end - walk.start + page_bytes - 1) / page_bytes;
+        if (row.page_count > pages_taken)
+            add_problem(library, LIB_MODULE_PAGE_COUNT, walk.start + pages_taken * page_bytes, row.page_count,
+                        pages_taken, entry);
+        if (end.extra_page)
+            bodies.owned_to_page = std::max(bodies.owned_to_page, walk.end / page_bytes + 1);
+    }
+    if (!check.has_name)
+        add_problem(library, LIB_MODULE_NO_HEADER, walk.start, 0, 0, entry);
+    else if (check.header_name != name_of(library, row.name_at, row.name_length))
+        add_problem(library, LIB_MODULE_NAME, walk.start, 0, 0, entry, AREA_MODULE_DIRECTORY, check.header_name);
+    for (const ListedName& name : check.listed)
+        for (long long i = 0; i < name.remaining; ++i)
+            add_problem(library, LIB_MODULE_LISTED_NOT_EXPORTED, walk.start, 0, 0, entry, AREA_MODULE_DIRECTORY,
+                        std::string(name.name));
+}
+
+void finish_bodies_check(Library& library, const BodiesCheck& bodies)
+{
+    add_pages_of_no_area(library, bodies.owned_to_page, library.file_size / page_bytes);
 }
 
 ModuleExtent measure_module(FILE* stream, const Library& library, size_t module)
@@ -513,9 +614,12 @@ ModuleExtent measure_module(FILE* stream, const Library& library, size_t module)
     ModuleStep step;
     while ((step = next_module_record(stream, walk, record, record_offset)) == MODULE_RECORD) {
     }
-    ModuleExtent extent{walk.position, step == MODULE_CUT_SHORT, 0};
-    for (long long at = walk.position; (at = first_nonzero_byte(stream, at, walk.end)) >= 0; ++at)
-        ++extent.stray_bytes;
+    if (step == MODULE_CUT_SHORT)
+        return {walk.position, true, 0};
+    const ModuleEnd end = find_module_end(stream, walk);
+    ModuleExtent extent{end.object_end, false, 0};
+    for (long long at = end.object_end; (at = first_nonzero_byte(stream, at, walk.end)) >= 0; ++at)
+        ++extent.nonzero_fill_bytes;
     return extent;
 }
 

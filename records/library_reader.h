@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "object_record.h"
@@ -54,6 +55,8 @@ enum LibraryProblemCode {
     LIB_MODULE_EXPORT_UNREADABLE,    // module; an export entry without a layout or past the checksum byte
     LIB_MODULE_EXPORT_NOT_LISTED,    // module; text: a name it exports that the symbol directory lacks
     LIB_MODULE_LISTED_NOT_EXPORTED,  // module; text: a name listed for it that it does not export
+    LIB_MODULE_PAGE_COUNT,           // module; a: its page count, b: the pages its object file takes
+    LIB_PAGES_OF_NO_AREA,            // a, b: the first and last page that no area holds
 };
 
 enum LibraryArea {
@@ -145,6 +148,8 @@ std::string library_module_name(const Library& library, size_t module);
 // A name as the reports show it: every unprintable byte as '.'.
 std::string shown_name(const std::string& name);
 std::string library_symbol_name(const Library& library, size_t symbol);
+// "1 page", "2 pages": the count and the noun, plural but for one.
+std::string counted(long long count, const char* noun);
 
 // The problem in words, without its place: "module directory record checksum
 // does not hold". The same words for every tool.
@@ -189,19 +194,37 @@ int32_t finish_directory_walk(FILE* stream, Library& library, const DirectoryWal
 
 struct ModuleWalk {
     int32_t module;
-    long long position;  // of the next record
-    long long end;       // the end of the module's pages
+    long long start;       // the module's first byte
+    long long position;    // of the next record
+    long long end;         // the end of the module's pages (or of the file)
+    long long next_start;  // where the next module's pages, or the file, begin
 };
 ModuleWalk start_module_walk(const Library& library, size_t module);
 
 enum ModuleStep {
     MODULE_RECORD,      // a whole record inside the module's pages
-    MODULE_END,         // no more records: the rest of the pages is fill
+    MODULE_END,         // no more records: the rest of the pages is the stray byte and fill
     MODULE_CUT_SHORT,   // a record with L below 2, or past the module's pages
 };
 // Reads the module's next record. Never reads past the module's pages by
 // more than the record's own length, nor past the file.
 ModuleStep next_module_record(FILE* stream, ModuleWalk& walk, ObjectRecord& record, long long& record_offset);
+
+// Where a module's object file ends, after its walk came to MODULE_END.
+// The builder copies an object file whole, and the one stray byte that can
+// follow its last whole record (the scan counts whole records only) comes
+// with it: when the records end before the end of the module's pages, a
+// non-zero byte right after them and only zero bytes after that; when they
+// end exactly at the end of its pages, the first byte of the page after
+// them, whatever its value, when the rest of that page is zero and no
+// module begins there. The page count, which counts whole records, leaves
+// that page out, and the next module begins a page later.
+struct ModuleEnd {
+    long long object_end;  // one past the object file's last byte
+    long long fill_fault;  // the first non-zero byte after it on the module's pages, or -1
+    bool extra_page;       // the stray byte begins a page past the page count
+};
+ModuleEnd find_module_end(FILE* stream, const ModuleWalk& walk);
 
 // The offset of the first non-zero byte from `from` up to `to` (within the
 // file), or -1 when they are all zero.
@@ -210,14 +233,49 @@ long long first_nonzero_byte(FILE* stream, long long from, long long to);
 // True when the module's pages lie inside the file, after the directories
 // and after those of every module before it. Only such modules are walked:
 // their pages never overlap, so the walks together read the file at most
-// once, however many entries name the same pages.
+// about twice, however many entries name the same pages.
 bool module_pages_sound(const Library& library, size_t module);
 
-// The module's bytes up to the end of its last whole record, and whether
-// its records end cleanly (only zero bytes after them on its pages).
+// The check of the module bodies in steps, for a report that shows each
+// record as it goes; check_library_bodies runs the same steps. Every module
+// is started in directory order; a started module whose pages are sound is
+// walked to its end and finished; finish_bodies_check comes last.
+struct ListedName {
+    std::string_view name;  // in Library::names
+    long long remaining;    // listings that no export of the module has met yet
+};
+struct BodiesCheck {
+    std::vector<uint32_t> symbols_by_module;  // by module number, then name
+    size_t next_symbol;                       // in symbols_by_module
+    long long owned_to_page;  // every page before it belongs to an area
+};
+struct ModuleCheck {
+    ModuleWalk walk;
+    std::vector<ListedName> listed;  // the module's exports by the symbol directory, by name
+    bool has_name;
+    std::string header_name;  // of its last module header record with a name
+};
+void start_bodies_check(const Library& library, BodiesCheck& bodies);
+// Adds a problem for pages between the module before and this one that
+// belong to no area. False when the module's pages are not sound: it is not
+// walked.
+bool start_module_check(Library& library, BodiesCheck& bodies, size_t module, ModuleCheck& check);
+// The module's next record with its problems (a record cut short among
+// them), as next_module_record.
+ModuleStep next_checked_record(FILE* stream, Library& library, ModuleCheck& check, ObjectRecord& record,
+                               long long& record_offset);
+// After the last record: the fill, the page count, the name and the listed
+// exports that the body lacks.
+void finish_module_check(FILE* stream, Library& library, BodiesCheck& bodies, ModuleCheck& check,
+                         ModuleStep last_step);
+// Pages after the last module that belong to no area.
+void finish_bodies_check(Library& library, const BodiesCheck& bodies);
+
+// The bytes of the module's object file as the builder was given it: its
+// whole records and the stray byte, if any.
 struct ModuleExtent {
-    long long records_end;  // offset in the file
-    bool cut_short;
-    long long stray_bytes;  // non-zero bytes after the last record
+    long long object_end;          // one past its last byte, in the file
+    bool cut_short;                // a record runs past the module's pages
+    long long nonzero_fill_bytes;  // non-zero bytes after it on its pages
 };
 ModuleExtent measure_module(FILE* stream, const Library& library, size_t module);

@@ -11,3 +11,11 @@ FILE* open_object_file(const char* path)
     }
     return stream;
 }
+
+FILE* open_standard_input()
+{
+    if (!has_open_file(stdin) || is_directory_stream(stdin))
+        return nullptr;
+    set_binary_mode(stdin);
+    return stdin;
+}

@@ -7,3 +7,7 @@
 // cannot be opened or is a folder. fopen accepts a folder, but reading it
 // fails at once, which the walk would take for an empty file.
 FILE* open_object_file(const char* path);
+
+// Standard input for reading bytes without translation; null when it has no
+// open file behind it or is a folder, as for a name.
+FILE* open_standard_input();

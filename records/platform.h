@@ -50,6 +50,10 @@ bool is_directory_stream(FILE* stream);
 // file, a pipe, a device such as /dev/null or NUL, and a stream in memory.
 bool is_terminal(FILE* stream);
 
+// True when the stream has an open file behind it: standard input may have
+// none (a closed descriptor, a program started without one).
+bool has_open_file(FILE* stream);
+
 // The size that the file system records for the open stream: 0 for what
 // records none (a device, a pipe, a stream in memory). 64-bit everywhere.
 long long recorded_size(FILE* stream);

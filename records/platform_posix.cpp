@@ -57,6 +57,13 @@ bool is_terminal(FILE* stream)
     return descriptor >= 0 && isatty(descriptor) == 1;
 }
 
+bool has_open_file(FILE* stream)
+{
+    struct stat status;
+    const int descriptor = fileno(stream);
+    return descriptor >= 0 && fstat(descriptor, &status) == 0;
+}
+
 long long recorded_size(FILE* stream)
 {
     struct stat status;

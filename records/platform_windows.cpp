@@ -251,6 +251,12 @@ bool is_terminal(FILE* stream)
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
+bool has_open_file(FILE* stream)
+{
+    const int descriptor = _fileno(stream);
+    return descriptor >= 0 && reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)) != INVALID_HANDLE_VALUE;
+}
+
 long long recorded_size(FILE* stream)
 {
     // 64-bit on purpose: the default struct stat of MinGW has a 32-bit

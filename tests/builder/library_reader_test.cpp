@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "library_fixtures.h"
 #include "library_modes.h"
 #include "library_reader.h"
+#include "library_view.h"
 #include "object_bytes.h"
 #include "platform.h"
 
@@ -52,14 +54,6 @@ public:
     fs::path path;
 };
 
-// Builds a library with the orvex that the suite built; true when it exits 0.
-bool build_library(const fs::path& library, const std::vector<fs::path>& objects)
-{
-    std::string command = std::string(ORVEX_PATH) + " \"" + library.string() + "\"";
-    for (const fs::path& object : objects) command += " \"" + object.string() + "\"";
-    return std::system((command + " 2>/dev/null").c_str()) == 0;
-}
-
 // A stream over the bytes that the reader sees as a file of their length.
 FILE* stream_of(const Bytes& bytes)
 {
@@ -75,6 +69,7 @@ struct Checked {
     Library library;
     bool readable;
     int check_status;
+    int view_status;  // of sivrak --library
 };
 
 Checked check_bytes(const Bytes& bytes)
@@ -86,6 +81,7 @@ Checked check_bytes(const Bytes& bytes)
     if (checked.readable) check_library_bodies(stream, checked.library);
     FILE* sink = open_temporary_file();
     checked.check_status = check_library(stream, "test.lib", sink);
+    checked.view_status = inspect_library(stream, "test.lib", sink);
     fclose(sink);
     fclose(stream);
     return checked;
@@ -145,14 +141,6 @@ TEST(LibraryReader, LibrariesThatOrvexWritesAreIntact)
 
 // Byte surgery on the good library of small_objects(): pages 0 header,
 // 1 module directory, 2 symbol directory, 3 ALPHA, 4 and 5 BETA, 6 GAMMA.
-void fix_checksum(Bytes& lib, size_t record_at)
-{
-    const size_t length = lib[record_at + 1];
-    unsigned sum = 0;
-    for (size_t i = 0; i + 1 < length; ++i) sum += lib[record_at + i];
-    lib[record_at + length - 1] = static_cast<uint8_t>(0xFF - (sum & 0xFF));
-}
-
 constexpr size_t page = 256;
 constexpr size_t module_directory = 1 * page;
 constexpr size_t symbol_directory = 2 * page;
@@ -173,6 +161,10 @@ struct Damage {
     LibraryProblemCode code;
     long long offset;  // where the problem must be reported
 };
+
+// The row's name, so that the test names stay the same from build to build
+// (without it GoogleTest shows the struct's bytes, pointers among them).
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.what; }
 
 const std::vector<Damage>& damages()
 {
@@ -259,6 +251,7 @@ TEST_P(LibraryDamage, IsFoundWhereItIsAndFailsTheCheck)
     GetParam().apply(damaged);
     const Checked checked = check_bytes(damaged);
     EXPECT_EQ(checked.check_status, 1);
+    EXPECT_EQ(checked.view_status, 1);
     bool found = false;
     for (const LibraryProblem& problem : checked.library.problems)
         found = found || (problem.code == GetParam().code && problem.offset == GetParam().offset);
@@ -290,30 +283,10 @@ std::vector<Bytes> random_objects(std::mt19937& random, std::vector<std::string>
         Bytes object = object_module(name, symbols);
         size_t target = (objects.size() % 5 == 0) ? 256 * (1 + random() % 4) : object.size() + random() % 900;
         if (target - object.size() == 1) ++target;  // no record is 1 byte long
-        while (object.size() < target) {
-            const size_t room = target - object.size();
-            if (room == 2) {
-                object = object + Bytes{0xFD, 0x02};  // the record of 2 bytes
-                continue;
-            }
-            size_t body = std::min<size_t>(room - 3, 252);
-            if (room - 3 - body == 1 || room - 3 - body == 2) body -= 3;
-            object = object + record(0x06, Bytes(body, static_cast<uint8_t>(random())));
-        }
-        objects.push_back(object);
+        objects.push_back(padded_to(object, target));
         names.push_back(name);
     }
     return objects;
-}
-
-// Runs an orvex mode in `folder` as the current folder, as a user would.
-int in_folder(const fs::path& folder, const std::function<int()>& run)
-{
-    const fs::path before = fs::current_path();
-    fs::current_path(folder);
-    const int status = run();
-    fs::current_path(before);
-    return status;
 }
 
 TEST(LibraryRoundTrip, ExtractAndRebuildGivesTheSameBytes)

@@ -4,14 +4,15 @@
 // Input: one mode byte, then
 //   mode even: the bytes of a library file. The reader, the check, the list
 //     and the library view run to their ends (no crash, no read past the
-//     file, bounded time), the check's status agrees with the reader's
-//     problems, and the list works exactly when the reader could read the
-//     directories.
+//     file, bounded time), the check's status and the view's agree with the
+//     reader's problems, and the list fails exactly when the reader finds a
+//     problem without walking the module bodies.
 //   mode odd: up to 8 object files (split_pieces), their checksums made
-//     right and cut to their whole records; when every scan accepts its file
-//     the library is written as the run writes it, and then --check must find
-//     it intact, the view must exit 0, and every module's records must end
-//     exactly where its object file does.
+//     right, with the stray byte after their whole records that the scan
+//     lets pass; when every scan accepts its file the library is written as
+//     the run writes it, and then --check must find it intact, the view and
+//     the list must exit 0, and every module's object file must end exactly
+//     where the given one does.
 #include <filesystem>
 #include <random>
 #include <string>
@@ -56,6 +57,7 @@ void run_on_any_bytes(const uint8_t* data, size_t size)
     FILE* stream = file_of(data, size);
     Library library;
     const bool readable = read_library(stream, library);
+    const long long problems_before_bodies = library.problem_count;
     if (readable)
         check_library_bodies(stream, library);
     FUZZ_CHECK(library.problems.size() <= library_problem_limit);
@@ -63,11 +65,8 @@ void run_on_any_bytes(const uint8_t* data, size_t size)
     for (const LibraryProblem& problem : library.problems)
         FUZZ_CHECK(!describe_library_problem(library, problem).empty());
     FUZZ_CHECK(check_library(stream, "fuzz.lib", sink()) == (library.problem_count == 0 ? 0 : 1));
-    FUZZ_CHECK(list_library(stream, "fuzz.lib", sink(), sink()) == (readable ? 0 : 1));
-    const int view_status = inspect_library(stream, "fuzz.lib", sink());
-    // The view diagnoses a subset of what the check finds.
-    if (library.problem_count == 0)
-        FUZZ_CHECK(view_status == 0);
+    FUZZ_CHECK(list_library(stream, "fuzz.lib", sink(), sink()) == (problems_before_bodies == 0 ? 0 : 1));
+    FUZZ_CHECK(inspect_library(stream, "fuzz.lib", sink()) == (library.problem_count == 0 ? 0 : 1));
     fclose(stream);
 }
 
@@ -103,9 +102,8 @@ void run_on_built_library(const uint8_t* data, size_t size)
     reset_builder_tables();
     static std::string paths[max_objects];
     std::vector<Bytes> objects;
-    // Cut to whole records, so that every module can pass --check.
     for (const InputPiece& piece : split_pieces(data, size, max_objects))
-        objects.push_back(with_checksums_made_right(piece, CUT_STRAY_BYTES));
+        objects.push_back(with_checksums_made_right(piece, KEEP_ONE_STRAY_BYTE));
     for (size_t i = 0; i < objects.size(); ++i) {
         paths[i] = work_folder() + "/" + char('a' + i) + ".obj";
         write_whole(paths[i], objects[i]);
@@ -133,12 +131,20 @@ void run_on_built_library(const uint8_t* data, size_t size)
         FUZZ_CHECK(read.problem_count == 0);
         FUZZ_CHECK(check_library(library, "built.lib", sink()) == 0);
         FUZZ_CHECK(inspect_library(library, "built.lib", sink()) == 0);
+        FUZZ_CHECK(list_library(library, "built.lib", sink(), sink()) == 0);
         FUZZ_CHECK(read.modules.size() == objects.size());
         for (size_t k = 0; k < read.modules.size(); ++k) {
             const ModuleExtent extent = measure_module(library, read, k);
             const long long start = static_cast<long long>(read.modules[k].first_page) * 256;
-            FUZZ_CHECK(!extent.cut_short && extent.stray_bytes == 0);
-            FUZZ_CHECK(extent.records_end - start == static_cast<long long>(objects[size_t(order[k])].size()));
+            FUZZ_CHECK(!extent.cut_short && extent.nonzero_fill_bytes == 0);
+            // The object file comes back whole, but for a stray byte of 0
+            // inside a page, which cannot be told from the fill.
+            const Bytes& object = objects[size_t(order[k])];
+            const int32_t records = module_table[order[k]].byte_size;
+            const bool zero_in_a_page =
+                object.size() == size_t(records) + 1 && object.back() == 0 && records % 256 != 0;
+            const long long expected = zero_in_a_page ? records : static_cast<long long>(object.size());
+            FUZZ_CHECK(extent.object_end - start == expected);
         }
     }
     fclose(library);

@@ -53,8 +53,9 @@ inline FILE* open_bytes(const uint8_t* bytes, size_t size)
 // An object file from a piece: the checksum byte of each of its whole
 // records set so that the record adds up to 0xFF (the scan's refusals are
 // fuzz_scan's business; the builder's targets want files that reach the
-// writers). The bytes after the last whole record are kept or cut off.
-enum StrayBytes { KEEP_STRAY_BYTES, CUT_STRAY_BYTES };
+// writers). The bytes after the last whole record are kept: all of them, or
+// only the first (the one stray byte that the scan lets pass).
+enum StrayBytes { KEEP_STRAY_BYTES, KEEP_ONE_STRAY_BYTE };
 inline std::vector<uint8_t> with_checksums_made_right(const InputPiece& piece, StrayBytes stray)
 {
     std::vector<uint8_t> bytes(piece.bytes, piece.bytes + piece.size);
@@ -68,6 +69,6 @@ inline std::vector<uint8_t> with_checksums_made_right(const InputPiece& piece, S
         }
         at += length;
     }
-    if (stray == CUT_STRAY_BYTES) bytes.resize(at);
+    if (stray == KEEP_ONE_STRAY_BYTE && bytes.size() > at + 1) bytes.resize(at + 1);
     return bytes;
 }

@@ -1,0 +1,46 @@
+#include "library_input.h"
+
+#include <cstring>
+
+#include "object_file.h"
+#include "platform.h"
+
+namespace {
+
+// Copies up to library_input_limit bytes; a read error ends the input, as
+// it ends a record walk.
+bool copy_limited(FILE* in, FILE* out)
+{
+    static char chunk[64 * 1024];
+    for (long long left = library_input_limit; left > 0;) {
+        const size_t wanted = left < static_cast<long long>(sizeof chunk) ? static_cast<size_t>(left) : sizeof chunk;
+        const size_t got = fread(chunk, 1, wanted, in);
+        if (got > 0 && fwrite(chunk, 1, got, out) != got)
+            return false;
+        if (got < wanted)
+            break;
+        left -= static_cast<long long>(got);
+    }
+    return fflush(out) == 0 && fseek(out, 0, SEEK_SET) == 0;
+}
+
+}  // namespace
+
+FILE* open_library_input(const char* name)
+{
+    const bool standard_input = strcmp(name, "-") == 0;
+    FILE* in = standard_input ? open_standard_input() : open_object_file(name);
+    if (in == nullptr)
+        return nullptr;
+    if (!standard_input && recorded_size(in) > 0)
+        return in;
+    FILE* copy = open_temporary_file();
+    const bool copied = copy != nullptr && copy_limited(in, copy);
+    if (!standard_input)
+        fclose(in);
+    if (!copied && copy != nullptr) {
+        fclose(copy);
+        copy = nullptr;
+    }
+    return copy;
+}

@@ -1,0 +1,19 @@
+// Opening a library file for the reader, which seeks and takes the file's
+// length from the size that the system records: the same for --list,
+// --check, --extract and sivrak --library.
+#pragma once
+
+#include <cstdio>
+
+#include "library_layout.h"
+
+// Bytes copied at most from what records no size: the format's pages and
+// one byte more, so that a longer input still reads as too large.
+constexpr long long library_input_limit = static_cast<long long>(max_library_pages) * page_size + 1;
+
+// "-" is standard input. A file whose size the system records (a regular
+// file) is read where it is. Anything else (standard input, a pipe, a named
+// pipe, a device) is first copied into a temporary file, at most
+// library_input_limit bytes. Null when the name cannot be opened, is a
+// folder, or when no temporary copy could be made.
+FILE* open_library_input(const char* name);
