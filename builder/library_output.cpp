@@ -37,6 +37,9 @@ bool open_library_file(LibraryFile& library, const char* name, LibraryTarget tar
     library.name = name;
     library.temporary_path.clear();
     library.removable = false;
+    // Written there, the library would vanish into the device.
+    if (is_reserved_device_path(name))
+        return false;
     if (target == REPLACE_ATOMICALLY) {
         hold_ending_signals();
         library.stream = create_file_beside(name, library.temporary_path);

@@ -30,8 +30,9 @@ struct LibraryFile {
 };
 
 // Opens the library for writing; in place when the target says so or no
-// file can be made beside the name. False when even that fails; nothing
-// has changed then.
+// file can be made beside the name. False when even that fails, or when
+// the name is one that the system keeps for a device (Windows' aux or
+// nul.lib); nothing has changed then.
 bool open_library_file(LibraryFile& library, const char* name, LibraryTarget target);
 
 // After a failed write: closes the stream, then removes the new file beside

@@ -43,6 +43,12 @@ PathInfo path_info(const char* path);
 // chain of them too. Nothing is opened: a pipe at the name is never blocked on.
 bool leads_to_regular_file(const char* path);
 
+// True when no file can be made at the path because the system takes its
+// last part for a device (device_names.h): on Windows "aux", "nul.lib" or
+// C:\out\com1.lib, but never NUL itself, the null device, which may be
+// named on purpose as /dev/null is elsewhere. False on POSIX systems.
+bool is_reserved_device_path(const char* path);
+
 // True when the open stream is a folder.
 bool is_directory_stream(FILE* stream);
 

@@ -88,6 +88,11 @@ bool leads_to_regular_file(const char* path)
     return stat(path, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool is_reserved_device_path(const char*)
+{
+    return false;
+}
+
 bool is_directory_stream(FILE* stream)
 {
     struct stat status;

@@ -18,6 +18,8 @@
 #include <cwchar>
 #include <string>
 
+#include "device_names.h"
+#include "lower_case.h"
 #include "platform.h"
 
 namespace {
@@ -219,6 +221,20 @@ bool leads_to_regular_file(const char* path)
                          (file_information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     CloseHandle(handle);
     return regular;
+}
+
+bool is_reserved_device_path(const char* path)
+{
+    // The last part: after the last folder separator, or after a drive's
+    // colon ("C:aux").
+    const char* last_part = path;
+    for (const char* c = path; *c != '\0'; ++c)
+        if (*c == '/' || *c == '\\' || (*c == ':' && c == path + 1))
+            last_part = c + 1;
+    const size_t length = strlen(last_part);
+    const bool null_device = length == 3 && lower_case_of(last_part[0]) == 'n' && lower_case_of(last_part[1]) == 'u' &&
+                             lower_case_of(last_part[2]) == 'l';
+    return !null_device && is_device_file_name(last_part, length);
 }
 
 bool is_directory_stream(FILE* stream)

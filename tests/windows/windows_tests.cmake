@@ -62,3 +62,11 @@ add_test(NAME windows/temporary_files_in_user_folder
 set_tests_properties(windows/temporary_files_in_user_folder PROPERTIES
   ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
   FIXTURES_REQUIRED wine_prefix)
+
+# A library name that Windows takes for a device is refused; NUL is not.
+add_test(NAME windows/device_names_refused_as_library
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/device_names.sh
+    ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${PROJECT_SOURCE_DIR}/samples)
+set_tests_properties(windows/device_names_refused_as_library PROPERTIES
+  ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
+  FIXTURES_REQUIRED wine_prefix)
