@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <string>
 
-// The program's arguments as the tools read them: argv itself on POSIX; on
-// Windows the command line's wide-character arguments converted to UTF-8,
-// so that a non-ASCII file name survives. Valid for the whole run.
-char** program_arguments(int argc, char** argv);
+// The program's arguments as the tools read them: argv itself on POSIX,
+// where the shell has expanded the wildcards. On Windows the command
+// line's wide-character arguments converted to UTF-8, so that a non-ASCII
+// file name survives, with * and ? expanded to the matching names in name
+// order (not in the program's name, nor in an argument that begins with
+// '-'); argc becomes their count. Valid for the whole run.
+char** program_arguments(int& argc, char** argv);
 
 // fopen under a name that may hold any bytes (UTF-8 on Windows).
 FILE* open_file(const char* path, const char* mode);

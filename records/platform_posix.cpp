@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-char** program_arguments(int, char** argv)
+char** program_arguments(int&, char** argv)
 {
     return argv;
 }

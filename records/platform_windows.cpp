@@ -13,10 +13,12 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "device_names.h"
 #include "lower_case.h"
@@ -78,7 +80,50 @@ FILE* stream_from_handle(HANDLE handle, int open_flags, const char* mode)
 
 }  // namespace
 
-char** program_arguments(int argc, char** argv)
+namespace {
+
+bool has_wildcard(const std::string& argument)
+{
+    return argument.find_first_of("*?") != std::string::npos;
+}
+
+// Where the last part of a name begins: after its last folder separator,
+// or after a drive's colon ("C:*.obj").
+size_t last_part_start(const std::string& name)
+{
+    const size_t separator = name.find_last_of("/\\");
+    if (separator != std::string::npos)
+        return separator + 1;
+    return name.size() >= 2 && name[1] == ':' ? 2 : 0;
+}
+
+// The names that the pattern's last part matches, as the system matches
+// them (any case; * and ? as in cmd), each after the pattern's folder part
+// as written, in name order: their UTF-8 bytes compared as unsigned values,
+// as the tools order every name. None when nothing matches, or when the
+// folder part holds a wildcard itself (which the system does not expand).
+std::vector<std::string> names_matching(const std::string& pattern)
+{
+    std::vector<std::string> names;
+    const std::wstring wide_pattern = wide_from_utf8(pattern.c_str());
+    WIN32_FIND_DATAW found;
+    const HANDLE search =
+        FindFirstFileExW(wide_pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    const std::string folder = pattern.substr(0, last_part_start(pattern));
+    do {
+        if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0)
+            names.push_back(folder + utf8_from_wide(found.cFileName));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+char** program_arguments(int& argc, char** argv)
 {
     // The narrow argv holds the arguments in the ANSI code page, where a
     // name outside it has already become '?'. The wide command line has
@@ -87,15 +132,29 @@ char** program_arguments(int argc, char** argv)
     wchar_t** wide_arguments = CommandLineToArgvW(GetCommandLineW(), &wide_count);
     if (wide_arguments == nullptr || wide_count != argc)
         return argv;
-    static std::string* texts = new std::string[static_cast<size_t>(wide_count)];
-    static char** arguments = new char*[static_cast<size_t>(wide_count) + 1];
+    // A Windows program gets its command line unexpanded: the wildcards
+    // that a POSIX shell would expand are expanded here, in every argument
+    // but the program's name and option words (anything from a '-' on, such
+    // as -sub=). A pattern that matches nothing stays as written, so that
+    // the usual "can't open" follows.
+    static std::vector<std::string>* texts = new std::vector<std::string>;
     for (int i = 0; i < wide_count; ++i) {
-        texts[i] = utf8_from_wide(wide_arguments[i]);
-        arguments[i] = &texts[i][0];
+        const std::string argument = utf8_from_wide(wide_arguments[i]);
+        std::vector<std::string> matches;
+        if (i > 0 && argument[0] != '-' && has_wildcard(argument))
+            matches = names_matching(argument);
+        if (matches.empty())
+            texts->push_back(argument);
+        else
+            texts->insert(texts->end(), matches.begin(), matches.end());
     }
-    arguments[wide_count] = nullptr;
     LocalFree(wide_arguments);
-    return arguments;
+    static std::vector<char*>* arguments = new std::vector<char*>;
+    for (std::string& text : *texts)
+        arguments->push_back(&text[0]);
+    arguments->push_back(nullptr);
+    argc = static_cast<int>(texts->size());
+    return arguments->data();
 }
 
 FILE* open_file(const char* path, const char* mode)
