@@ -37,6 +37,7 @@ bool is_word(const char* argument, const char* word) { return strcmp(argument, w
 
 int main(int argc, char** argv)
 {
+    route_console_output();
     char** arguments = program_arguments(argc, argv);
     // The option words are read only as the first argument; any other
     // command line is a build, as it always was.

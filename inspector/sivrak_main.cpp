@@ -30,6 +30,7 @@ bool is_word(const char* argument, const char* word) { return strcmp(argument, w
 
 int main(int argc, char** argv)
 {
+    route_console_output();
     // Every record's text and view goes through this stream: a large buffer
     // gathers them into few system calls.
     static char stdout_buffer[64 * 1024];

@@ -13,6 +13,8 @@ char** program_arguments(int&, char** argv)
     return argv;
 }
 
+void route_console_output() {}
+
 FILE* open_file(const char* path, const char* mode)
 {
     return fopen(path, mode);

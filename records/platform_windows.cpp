@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -155,6 +156,153 @@ char** program_arguments(int& argc, char** argv)
     arguments->push_back(nullptr);
     argc = static_cast<int>(texts->size());
     return arguments->data();
+}
+
+namespace {
+
+// Console output. The tools write UTF-8 bytes through the C library, which
+// hands them to a console as they are, and the console shows them in its
+// own code page (模 as three signs of code page 437). So when standard
+// output or error is a console, their descriptors are given one pipe
+// instead, and a thread of this process passes what arrives in it to the
+// console as wide characters (WriteConsoleW), which every console shows
+// right. An application manifest with the UTF-8 code page would not do:
+// it leaves the console's code page as it is, and it would make the ANSI
+// code page UTF-8 too, which is how a subcommand file from a Windows
+// editor is read. Redirected, the bytes go where they always went.
+HANDLE relay_console = INVALID_HANDLE_VALUE;
+HANDLE relay_pipe = INVALID_HANDLE_VALUE;
+HANDLE relay_thread = nullptr;
+bool output_relayed = false;
+bool error_relayed = false;
+
+bool is_console(HANDLE handle)
+{
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+// One line (or a full buffer of one) onto the console: UTF-8 when its bytes
+// are UTF-8, else in the ANSI code page, as names are read (wide_from_utf8).
+void write_to_console(const char* bytes, size_t count)
+{
+    static wchar_t wide[4096];
+    if (count == 0)
+        return;
+    const int length = static_cast<int>(count);
+    UINT code_page = CP_UTF8;
+    int wide_length = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes, length, wide, 4096);
+    if (wide_length <= 0) {
+        code_page = CP_ACP;
+        wide_length = MultiByteToWideChar(code_page, 0, bytes, length, wide, 4096);
+    }
+    // A console that can no longer be written to (its window closed) ends
+    // the process soon itself; the pipe is read on all the same.
+    for (int written_so_far = 0; written_so_far < wide_length;) {
+        DWORD written = 0;
+        if (!WriteConsoleW(relay_console, wide + written_so_far, static_cast<DWORD>(wide_length - written_so_far),
+                           &written, nullptr) ||
+            written == 0)
+            return;
+        written_so_far += static_cast<int>(written);
+    }
+}
+
+// Whole lines, so that each is judged UTF-8 or not as a whole; a line too
+// long for the buffer is cut before a character, never inside one.
+DWORD WINAPI relay_to_console(void*)
+{
+    static char line[4096];
+    static char chunk[4096];
+    size_t fill = 0;
+    DWORD got = 0;
+    while (ReadFile(relay_pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+        for (DWORD i = 0; i < got; ++i) {
+            line[fill++] = chunk[i];
+            if (chunk[i] == '\n') {
+                write_to_console(line, fill);
+                fill = 0;
+            } else if (fill == sizeof line) {
+                size_t cut = fill - 1;
+                while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+                    --cut;
+                if (cut == 0)
+                    cut = fill;
+                write_to_console(line, cut);
+                memmove(line, line + cut, fill - cut);
+                fill -= cut;
+            }
+        }
+    }
+    write_to_console(line, fill);
+    return 0;
+}
+
+// At the exit: what the streams hold goes into the pipe, the pipe is
+// closed, and the thread is waited for until the console has it all.
+void finish_console_relay()
+{
+    fflush(stdout);
+    fflush(stderr);
+    if (output_relayed)
+        _close(1);
+    if (error_relayed)
+        _close(2);
+    WaitForSingleObject(relay_thread, INFINITE);
+}
+
+}  // namespace
+
+void route_console_output()
+{
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    const bool output_to_console = is_console(output);
+    const bool error_to_console = is_console(error);
+    if (relay_thread != nullptr || (!output_to_console && !error_to_console))
+        return;
+    // A copy of the console's handle: giving the descriptors the pipe
+    // closes the handles that they had.
+    const HANDLE console = output_to_console ? output : error;
+    HANDLE pipe_write = INVALID_HANDLE_VALUE;
+    if (!DuplicateHandle(GetCurrentProcess(), console, GetCurrentProcess(), &relay_console, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return;
+    if (!CreatePipe(&relay_pipe, &pipe_write, nullptr, 0)) {
+        CloseHandle(relay_console);
+        return;
+    }
+    // One pipe for both streams keeps their lines in the order written.
+    // Text mode, as the console's descriptors had: LF still becomes CR LF.
+    const int pipe_descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(pipe_write), _O_WRONLY | _O_TEXT);
+    relay_thread = pipe_descriptor < 0 ? nullptr : CreateThread(nullptr, 0, relay_to_console, nullptr, 0, nullptr);
+    if (relay_thread == nullptr) {
+        if (pipe_descriptor >= 0)
+            _close(pipe_descriptor);
+        else
+            CloseHandle(pipe_write);
+        CloseHandle(relay_pipe);
+        CloseHandle(relay_console);
+        return;
+    }
+    fflush(stdout);
+    fflush(stderr);
+    // Both descriptors may hold one handle: closed once, before any new
+    // handle can take its value, so that the second close cannot hit the
+    // pipe.
+    if (output_to_console && error_to_console && _get_osfhandle(1) == _get_osfhandle(2))
+        _close(2);
+    output_relayed = output_to_console && _dup2(pipe_descriptor, 1) == 0;
+    error_relayed = error_to_console && _dup2(pipe_descriptor, 2) == 0;
+    _close(pipe_descriptor);
+    // The C library buffers a stream that is no console until its end; to
+    // the console every write still goes at once, as it did (a tool may
+    // give standard output a buffer of its own after this).
+    if (output_relayed)
+        setvbuf(stdout, nullptr, _IONBF, 0);
+    if (error_relayed)
+        setvbuf(stderr, nullptr, _IONBF, 0);
+    atexit(finish_console_relay);
 }
 
 FILE* open_file(const char* path, const char* mode)

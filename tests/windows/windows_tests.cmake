@@ -70,3 +70,12 @@ add_test(NAME windows/device_names_refused_as_library
 set_tests_properties(windows/device_names_refused_as_library PROPERTIES
   ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
   FIXTURES_REQUIRED wine_prefix)
+
+# UTF-8 text shown right on a console (a pseudo-terminal that Wine makes a
+# console), and bytes unchanged to a file.
+add_test(NAME windows/console_shows_utf8
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console_output.sh
+    ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${PROJECT_SOURCE_DIR}/samples)
+set_tests_properties(windows/console_shows_utf8 PROPERTIES
+  ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
+  FIXTURES_REQUIRED wine_prefix)
