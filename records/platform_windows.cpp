@@ -347,13 +347,62 @@ FILE* open_file(const char* path, const char* mode)
     return stream_from_handle(handle, open_flags, stream_mode.c_str());
 }
 
+namespace {
+
+// A variable of the environment; empty when it is not set.
+std::wstring environment_value(const wchar_t* name)
+{
+    const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
+    if (needed <= 1)
+        return std::wstring();
+    std::wstring value(needed, L'\0');
+    const DWORD length = GetEnvironmentVariableW(name, &value[0], needed);
+    value.resize(length < needed ? length : 0);
+    return value;
+}
+
+// The user's temporary folder, found as GetTempPathW finds it (TMP, TEMP,
+// the user's profile, the Windows folder; made absolute; with a closing
+// backslash), but without its limit of MAX_PATH characters, past which it
+// finds nothing. Empty when none is found.
+std::wstring temporary_folder()
+{
+    std::wstring folder;
+    for (const wchar_t* name : {L"TMP", L"TEMP", L"USERPROFILE"}) {
+        folder = environment_value(name);
+        if (!folder.empty())
+            break;
+    }
+    if (folder.empty()) {
+        wchar_t windows_folder[MAX_PATH + 1];
+        const UINT length = GetWindowsDirectoryW(windows_folder, MAX_PATH + 1);
+        if (length == 0 || length > MAX_PATH)
+            return std::wstring();
+        folder.assign(windows_folder, length);
+    }
+    const DWORD needed = GetFullPathNameW(folder.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return std::wstring();
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(folder.c_str(), needed, &full[0], nullptr);
+    if (length == 0 || length >= needed)
+        return std::wstring();
+    full.resize(length);
+    if (full.back() != L'\\')
+        full += L'\\';
+    return full;
+}
+
+}  // namespace
+
 FILE* open_temporary_file()
 {
     // tmpfile() would put the file in the root of the current drive, which
-    // an ordinary user may not write: the user's temporary folder instead.
-    wchar_t folder[MAX_PATH + 1];
-    const DWORD folder_length = GetTempPathW(MAX_PATH + 1, folder);
-    if (folder_length == 0 || folder_length > MAX_PATH)
+    // an ordinary user may not write: the user's temporary folder instead,
+    // however long its name (the manifest makes the program long-path
+    // aware).
+    const std::wstring folder = temporary_folder();
+    if (folder.empty())
         return nullptr;
     // Made and marked for removal in one step, so that no empty file is
     // left behind even when the process is killed; removed when its last
@@ -362,11 +411,12 @@ FILE* open_temporary_file()
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned unique =
             (GetTickCount() * 2654435761u + GetCurrentProcessId() * 40503u + ++attempt_counter) & 0xFFFFu;
-        wchar_t path[MAX_PATH + 1];
-        // With a unique number GetTempFileNameW only forms the name.
-        if (unique == 0 || GetTempFileNameW(folder, L"orv", unique, path) == 0)
-            continue;
-        const HANDLE handle = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        // The name that GetTempFileNameW would form, without its limit of
+        // MAX_PATH characters.
+        wchar_t name[16];
+        swprintf(name, sizeof name / sizeof name[0], L"orv%X.tmp", unique);
+        const std::wstring path = folder + name;
+        const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (handle != INVALID_HANDLE_VALUE)
             return stream_from_handle(handle, _O_RDWR | _O_BINARY, "w+b");

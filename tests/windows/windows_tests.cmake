@@ -79,3 +79,8 @@ add_test(NAME windows/console_shows_utf8
 set_tests_properties(windows/console_shows_utf8 PROPERTIES
   ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
   FIXTURES_REQUIRED wine_prefix)
+
+# The executables' manifest and version information.
+add_test(NAME windows/resources_in_executables
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/resources.sh
+    ${CMAKE_RC_COMPILER} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${PROJECT_VERSION})
