@@ -22,8 +22,7 @@ const char help_text[] =
     "\torvex --extract LIBFILE [MODULE ...]      write modules into this folder as MODULE.obj\n"
     "\torvex --help                              show this text\n"
     "\torvex --version                           show the version\n"
-    "\n"
-    "Exit status 0 on success, 1 after any message. See orvex(1) and orvex-formats(5).\n";
+    "\n";
 
 const char library_usage[] =
     "usage:\n"
@@ -45,6 +44,8 @@ int main(int argc, char** argv)
         const char* first = arguments[1];
         if (is_word(first, "--help")) {
             fputs(help_text, stdout);
+            printf("Exit status 0 on success, 1 after any message. See %s and %s.\n", manual_page("orvex", 1).c_str(),
+                   manual_page("orvex-formats", 5).c_str());
             return finish_output(stdout, 0);
         }
         if (is_word(first, "--version")) {

@@ -21,8 +21,7 @@ const char help_text[] =
     "\tsivrak --library LIBFILE   a library file page by page: header, directories, modules\n"
     "\tsivrak --help              show this text\n"
     "\tsivrak --version           show the version\n"
-    "\n"
-    "Exit status 0 when the file was read to its end, 1 otherwise. See sivrak(1).\n";
+    "\n";
 
 bool is_word(const char* argument, const char* word) { return strcmp(argument, word) == 0; }
 
@@ -42,6 +41,8 @@ int main(int argc, char** argv)
         const char* first = arguments[1];
         if (is_word(first, "--help")) {
             fputs(help_text, stdout);
+            printf("Exit status 0 when the file was read to its end, 1 otherwise. See %s.\n",
+                   manual_page("sivrak", 1).c_str());
             return finish_output(stdout, 0);
         }
         if (is_word(first, "--version")) {

@@ -23,6 +23,11 @@ char** program_arguments(int& argc, char** argv);
 // whose terminals take UTF-8 as it is.
 void route_console_output();
 
+// How a tool's help names one of its manual pages: "orvex(1)" where they
+// are installed for man; on Windows, whose zip holds them as text in the
+// folder doc beside the executables, "doc\\orvex.1.txt".
+std::string manual_page(const char* name, int section);
+
 // fopen under a name that may hold any bytes (UTF-8 on Windows).
 FILE* open_file(const char* path, const char* mode);
 

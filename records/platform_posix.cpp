@@ -15,6 +15,11 @@ char** program_arguments(int&, char** argv)
 
 void route_console_output() {}
 
+std::string manual_page(const char* name, int section)
+{
+    return std::string(name) + "(" + std::to_string(section) + ")";
+}
+
 FILE* open_file(const char* path, const char* mode)
 {
     return fopen(path, mode);

@@ -305,6 +305,11 @@ void route_console_output()
     atexit(finish_console_relay);
 }
 
+std::string manual_page(const char* name, int section)
+{
+    return std::string("doc\\") + name + "." + std::to_string(section) + ".txt";
+}
+
 FILE* open_file(const char* path, const char* mode)
 {
     const std::wstring wide_path = wide_from_utf8(path);
