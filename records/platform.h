@@ -16,11 +16,12 @@
 char** program_arguments(int& argc, char** argv);
 
 // Called once, first thing in a tool's run, before any output or setvbuf
-// of a standard stream. On Windows, when standard
-// output or error is a console, the UTF-8 text written to it is shown
-// there as the characters it spells, not in the console's code page; to a
-// file or a pipe the bytes stay as they are. Nothing on POSIX systems,
-// whose terminals take UTF-8 as it is.
+// of a standard stream. On Windows, when standard output or error is a
+// console, the UTF-8 text written to it is shown there as the characters
+// it spells, not in the console's code page; to a file or a pipe the bytes
+// stay as they are, and standard error is unbuffered there too, as on
+// POSIX systems. Nothing on POSIX systems, whose terminals take UTF-8 as
+// it is.
 void route_console_output();
 
 // How a tool's help names one of its manual pages: "orvex(1)" where they

@@ -255,6 +255,10 @@ void finish_console_relay()
 
 void route_console_output()
 {
+    // Standard error is never buffered, as C wants it and as it is on
+    // POSIX systems; this C library would buffer it to a file or a pipe
+    // until the end, so that 2>&1 put every message after the report.
+    setvbuf(stderr, nullptr, _IONBF, 0);
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     const bool output_to_console = is_console(output);
@@ -300,8 +304,6 @@ void route_console_output()
     // give standard output a buffer of its own after this).
     if (output_relayed)
         setvbuf(stdout, nullptr, _IONBF, 0);
-    if (error_relayed)
-        setvbuf(stderr, nullptr, _IONBF, 0);
     atexit(finish_console_relay);
 }
 

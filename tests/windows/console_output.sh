@@ -3,7 +3,8 @@
 # by script(1), which Wine turns into a console): non-ASCII names read as
 # the characters they spell, a line longer than the console relay's buffer
 # included, in the order written across both streams; redirected to a
-# file, the same text stays UTF-8 bytes.
+# file, the same text stays UTF-8 bytes, and both streams into one file
+# keep the order written too (standard error unbuffered, as on Linux).
 #
 #   console_output.sh WINDOWS_BIN_DIR SAMPLES_DIR
 # TOOL_RUNNER (split at spaces) runs a Windows program.
@@ -49,5 +50,10 @@ grep -qF "can't open x$long.obj." long.txt || complain "a line of 4512 bytes on 
 "${runner[@]}" "$windows_bin/orvex.exe" lib.lib absent_模块.obj 2> redirected.txt
 printf "Orvex object module library builder\r\n\r\ncan't open absent_模块.obj.\r\n" | cmp -s - redirected.txt ||
   complain "redirected to a file, the bytes changed: $(od -c redirected.txt | head -5)"
-[ $failed -eq 0 ] && echo "console: names shown whole, in order; a file: UTF-8 bytes"
+"${runner[@]}" "$windows_bin/sivrak.exe" 模块.obj > both.txt 2>&1
+perl -pi -e 's/\r\n/\n/' both.txt
+expect_line "sivrak 2>&1 into a file" 1 "Sivrak" both.txt
+expect_line "sivrak 2>&1 into a file" 2 "object module file inspector" both.txt
+expect_line "sivrak 2>&1 into a file" 4 "OBJ file -> 模块.obj" both.txt
+[ $failed -eq 0 ] && echo "console: names shown whole, in order; a file: UTF-8 bytes, in order"
 exit $failed
