@@ -29,7 +29,7 @@ expect_field() {
 }
 expect_field Package orvex-tools
 expect_field Version "$version"
-expect_field Maintainer "orvex maintainers <maintainers@users.noreply.c-seed-c17df2bd.example>"
+expect_field Maintainer "orvex-tools developers <orvex-tools@example.org>"
 expect_field Section devel
 expect_field Architecture "$(dpkg --print-architecture)"
 description=$(dpkg-deb -f "$deb" Description)
@@ -40,13 +40,14 @@ echo "$description" | grep -q 'orvex builds a library file' ||
 
 echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
 
-# Debian's own checker: any error or warning fails (informational tags,
-# such as the hardening hints of a plain CMake build, do not).
+# Debian's own checker: any error or warning fails, and so does any of its
+# hardening tags, informational ones (hardening-no-bindnow) included.
 if command -v lintian >/dev/null 2>&1; then
-  lintian --fail-on error,warning "$deb" > "$work/lintian.out" 2> "$work/lintian.err"
+  lintian --display-info --fail-on error,warning "$deb" > "$work/lintian.out" 2> "$work/lintian.err"
   status=$?
   [ -s "$work/lintian.out" ] && cat "$work/lintian.out"
   [ $status -eq 0 ] || complain "lintian: exit status $status: $(grep -v 'root privileges' "$work/lintian.err")"
+  grep -q ' hardening-' "$work/lintian.out" && complain "lintian finds the tools without hardening flags"
 else
   complain "lintian is not installed (scripts/ensure-deps.sh test installs it)"
 fi
