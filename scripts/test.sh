@@ -43,7 +43,8 @@ count_tests() {
   perl -0777 -ne '
     my %reason;
     if (open my $list, "<", "tests/windows/cases_not_on_windows.txt") {
-      while (<$list>) { $reason{"e2e/$1"} = $2 if /^([a-z]\S*)\s+(.*)$/ }
+      local $/ = "\n";
+      while (my $line = <$list>) { $reason{"e2e/$1"} = $2 if $line =~ /^([a-z]\S*)\s+(.*)$/ }
     }
     sub text { my $t = shift; $t =~ s/&lt;/</g; $t =~ s/&gt;/>/g; $t =~ s/&quot;/"/g; $t =~ s/&apos;/\x27/g; $t =~ s/&amp;/&/g; $t }
     my ($p, $f, $s) = (0, 0, 0);
