@@ -8,7 +8,10 @@
 # libFuzzer, which bring their own checks.
 option(DEB_HARDENING "Compile and link with the hardening flags of dpkg-buildflags, where it is installed" ON)
 find_program(DPKG_BUILDFLAGS_PROGRAM dpkg-buildflags)
+# Whether this build has them: the package test asks for them only then.
+set(DEB_HARDENING_APPLIED OFF)
 if(DEB_HARDENING AND DPKG_BUILDFLAGS_PROGRAM AND NOT CMAKE_CROSSCOMPILING AND NOT SANITIZE AND NOT FUZZING)
+  set(DEB_HARDENING_APPLIED ON)
   set(hardening_flags "")
   foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
     # From the source folder, which -ffile-prefix-map then maps to ".".

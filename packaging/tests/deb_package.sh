@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # cpack -G DEB builds the package with its name, version and maintainer;
-# lintian finds no error and no warning in it; its pages and changelog are
+# lintian finds no error, no warning and (in a hardened build) no hardening
+# tag in it; its pages and changelog are
 # compressed with gzip -9n, its copyright file holds the licence; unpacked
 # into a scratch root, both tools run from there on the samples.
 #
-#   deb_package.sh BUILD_DIR PROJECT_SOURCE_DIR
+#   deb_package.sh BUILD_DIR PROJECT_SOURCE_DIR HARDENED
+# HARDENED is yes for a build with Debian's hardening flags, whose package
+# must also show none of lintian's hardening tags.
 set -u
 build_dir=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
+hardened=${3:-yes}
 version=$(sed -n 's/^project(.* VERSION \([0-9][0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 [ -n "$version" ] || { echo "no VERSION in the project() line"; exit 2; }
 work=$(mktemp -d)
@@ -47,7 +51,9 @@ if command -v lintian >/dev/null 2>&1; then
   status=$?
   [ -s "$work/lintian.out" ] && cat "$work/lintian.out"
   [ $status -eq 0 ] || complain "lintian: exit status $status: $(grep -v 'root privileges' "$work/lintian.err")"
-  grep -q ' hardening-' "$work/lintian.out" && complain "lintian finds the tools without hardening flags"
+  if [ "$hardened" = yes ] && grep -q ' hardening-' "$work/lintian.out"; then
+    complain "lintian finds the tools without hardening flags"
+  fi
 else
   complain "lintian is not installed (scripts/ensure-deps.sh test installs it)"
 fi
