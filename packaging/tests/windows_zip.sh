@@ -105,6 +105,7 @@ tr -d '\r' < README.txt | perl -ne '
   END { print BATCH "echo ==end\r\n"; print $n }' > commands.count
 "${runner[@]}" cmd /c readme.cmd > readme.out 2>&1
 tr -d '\r' < readme.out | perl -ne 'if (/^==(\S+)$/) { open OUT, ">", "said.$1" or die; next } print OUT $_'
+[ "$(cat commands.count)" -gt 0 ] || complain "README.txt shows no example for cmd"
 [ -f said.end ] || complain "the README's examples did not run to their end: $(tail -5 readme.out)"
 for n in $(seq 1 "$(cat commands.count)"); do
   shown=$(cat "shown.$n")
