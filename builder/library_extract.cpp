@@ -4,6 +4,7 @@
 
 #include "checked_io.h"
 #include "library_input.h"
+#include "device_names.h"
 #include "library_modes.h"
 #include "library_reader.h"
 #include "lower_case.h"
@@ -18,11 +19,6 @@ constexpr char object_suffix[] = ".obj";
 // with (its wildcards, redirections and quote).
 const char never_in_file_names[] = "/\\:<>\"|?*";
 
-// Names that Windows opens as a device whatever the folder or extension.
-const char* const device_names[] = {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "COM5",
-                                    "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5",
-                                    "LPT6", "LPT7", "LPT8", "LPT9"};
-
 // Names equal but for the case of their letters: one file on Windows and
 // macOS, so they count as one here everywhere.
 bool same_file_name(const std::string& a, const std::string& b)
@@ -33,23 +29,6 @@ bool same_file_name(const std::string& a, const std::string& b)
         if (lower_case_of(a[i]) != lower_case_of(b[i]))
             return false;
     return true;
-}
-
-bool is_device_name(const char* name, size_t length)
-{
-    size_t stem = 0;
-    while (stem < length && name[stem] != '.')
-        ++stem;
-    for (const char* device : device_names) {
-        if (strlen(device) != stem)
-            continue;
-        size_t i = 0;
-        while (i < stem && lower_case_of(name[i]) == lower_case_of(device[i]))
-            ++i;
-        if (i == stem)
-            return true;
-    }
-    return false;
 }
 
 struct Chosen {
@@ -200,7 +179,7 @@ bool is_safe_module_file_name(const char* name, size_t length)
         if (c <= ' ' || c > '~' || strchr(never_in_file_names, c) != nullptr)
             return false;
     }
-    return !is_device_name(name, length);
+    return !is_device_file_name(name, length);
 }
 
 int run_library_extract(const char* library_name, int module_name_count, char** module_names)

@@ -29,8 +29,9 @@ bool may_hold_a_library(const char* name);
 using LibraryFile = ReplacedFile;
 
 // Opens the library for writing through open_replaced_file, with the
-// library's large buffer. False when the name may not be replaced or even
-// writing in place fails; nothing has changed then.
+// library's large buffer. False when the name may not be replaced, when it
+// is one that the system keeps for a device (Windows' aux or nul.lib), or
+// when even writing in place fails; nothing has changed then.
 bool open_library_file(LibraryFile& library, const char* name, LibraryTarget target);
 
 // The shared routine's discard and finish, under the names the run uses.

@@ -22,8 +22,7 @@ const char help_text[] =
     "\torvex --extract LIBFILE [MODULE ...]      write modules into this folder as MODULE.obj\n"
     "\torvex --help                              show this text\n"
     "\torvex --version                           show the version\n"
-    "\n"
-    "Exit status 0 on success, 1 after any message. See orvex(1) and orvex-formats(5).\n";
+    "\n";
 
 const char library_usage[] =
     "usage:\n"
@@ -62,11 +61,15 @@ int run_reading_mode(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    route_console_output();
+    char** arguments = program_arguments(argc, argv);
     // Options count only as the first argument; any other command line is
     // a build, as it always was.
-    const CommandLine line = read_command_line(argc, program_arguments(argc, argv), is_orvex_option);
+    const CommandLine line = read_command_line(argc, arguments, is_orvex_option);
     switch (line.form) {
-    case COMMAND_HELP: return print_help(help_text);
+    case COMMAND_HELP:
+        return print_help(help_text, "Exit status 0 on success, 1 after any message. See " + manual_page("orvex", 1) +
+                                         " and " + manual_page("orvex-formats", 5) + ".\n");
     case COMMAND_VERSION: return print_version("orvex", ORVEX_VERSION);
     case COMMAND_UNKNOWN_OPTION: return refuse_orvex_option(line.arguments[1]);
     case COMMAND_NAMES: return run_builder(line.count, line.arguments, BUILD_FROM_NAMES);

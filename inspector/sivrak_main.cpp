@@ -22,8 +22,7 @@ const char help_text[] =
     "\tsivrak --library LIBFILE   a library file page by page: header, directories, modules\n"
     "\tsivrak --help              show this text\n"
     "\tsivrak --version           show the version\n"
-    "\n"
-    "Exit status 0 when the file was read to its end, 1 otherwise. See sivrak(1).\n";
+    "\n";
 
 bool is_word(const char* argument, const char* word) { return strcmp(argument, word) == 0; }
 
@@ -33,15 +32,19 @@ bool is_sivrak_option(const char* argument) { return is_word(argument, "--librar
 
 int main(int argc, char** argv)
 {
+    route_console_output();
     // Every record's text and view goes through this stream: a large buffer
     // gathers them into few system calls.
     static char stdout_buffer[64 * 1024];
     setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
+    char** arguments = program_arguments(argc, argv);
     // Options count only as the first argument; any other command line is
     // read as it always was.
-    const CommandLine line = read_command_line(argc, program_arguments(argc, argv), is_sivrak_option);
+    const CommandLine line = read_command_line(argc, arguments, is_sivrak_option);
     switch (line.form) {
-    case COMMAND_HELP: return print_help(help_text);
+    case COMMAND_HELP:
+        return print_help(help_text, "Exit status 0 when the file was read to its end, 1 otherwise. See " +
+                                         manual_page("sivrak", 1) + ".\n");
     case COMMAND_VERSION: return print_version("sivrak", SIVRAK_VERSION);
     case COMMAND_UNKNOWN_OPTION: return refuse_sivrak_option(line.arguments[1]);
     case COMMAND_TOOL_OPTION:

@@ -1,8 +1,10 @@
 # The Windows package, included by packaging/CMakeLists.txt in a Windows
-# build: one zip with both executables at its top, the README, the licence,
-# and the three manual pages as plain text, every text file with CR LF line
-# ends for Windows editors. cmake --build build-windows --target package
-# writes build-windows/orvex-tools-<version>-win64.zip.
+# build: one zip with both executables at its top, a README written for
+# Windows users, the changelog, the licence, the three manual pages as
+# plain text in doc\ and the sample object files in samples\, every text
+# file with CR LF line ends for Windows editors.
+# cmake --build build-windows --target package writes
+# build-windows/orvex-tools-<version>-win64.zip.
 find_program(GROFF_PROGRAM groff)
 if(NOT GROFF_PROGRAM)
   message(FATAL_ERROR "The Windows zip renders the manual pages with groff: install groff-base")
@@ -21,21 +23,27 @@ foreach(page orvex.1 sivrak.1 orvex-formats.5)
     VERBATIM)
   list(APPEND zip_text_files ${text})
 endforeach()
-foreach(file README.md LICENSE)
-  set(text ${zip_text_dir}/${file}.txt)
+# The README of the zip is the Windows users' own, with the version in it;
+# the developers' README.md is about building on Linux.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/windows/README.txt.in ${zip_text_dir}/README.lf @ONLY)
+foreach(file ${zip_text_dir}/README.lf ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/LICENSE)
+  get_filename_component(name ${file} NAME_WE)
+  set(text ${zip_text_dir}/${name}.txt)
   add_custom_command(OUTPUT ${text}
-    COMMAND sed "s/$/\\r/" ${PROJECT_SOURCE_DIR}/${file} > ${text}
-    DEPENDS ${PROJECT_SOURCE_DIR}/${file}
+    COMMAND sed "s/$/\\r/" ${file} > ${text}
+    DEPENDS ${file}
     VERBATIM)
   list(APPEND zip_text_files ${text})
 endforeach()
 add_custom_target(zip_texts ALL DEPENDS ${zip_text_files})
 
 install(TARGETS orvex sivrak RUNTIME DESTINATION .)
-install(FILES ${zip_text_dir}/README.md.txt DESTINATION . RENAME README.txt)
-install(FILES ${zip_text_dir}/LICENSE.txt DESTINATION .)
+install(FILES ${zip_text_dir}/README.txt ${zip_text_dir}/CHANGELOG.txt ${zip_text_dir}/LICENSE.txt DESTINATION .)
 install(FILES ${zip_text_dir}/orvex.1.txt ${zip_text_dir}/sivrak.1.txt ${zip_text_dir}/orvex-formats.5.txt
         DESTINATION doc)
+# The object files only; their mkobj descriptions are for the tests.
+file(GLOB sample_objects ${PROJECT_SOURCE_DIR}/samples/*.obj)
+install(FILES ${sample_objects} DESTINATION samples)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME ${package_name})

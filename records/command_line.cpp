@@ -32,9 +32,10 @@ CommandLine read_command_line(int argc, char** argv, bool (*is_tool_option)(cons
     return line;
 }
 
-int print_help(const char* help_text)
+int print_help(const char* help_text, const std::string& last_line)
 {
     fputs(help_text, stdout);
+    fputs(last_line.c_str(), stdout);
     return finish_output(stdout, 0);
 }
 

@@ -4,6 +4,8 @@
 // the first argument is looked at; "-" alone is a name (standard input).
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 enum CommandLineForm : int32_t {
@@ -26,9 +28,10 @@ struct CommandLine {
 // options.
 CommandLine read_command_line(int argc, char** argv, bool (*is_tool_option)(const char* argument));
 
-// The help text, or "<tool> <version>\n", on standard output; returns the
-// exit status: 0, or 1 when standard output could not be written.
-int print_help(const char* help_text);
+// The help text and its last line (which names the manual pages as this
+// system keeps them), or "<tool> <version>\n", on standard output; returns
+// the exit status: 0, or 1 when standard output could not be written.
+int print_help(const char* help_text, const std::string& last_line);
 int print_version(const char* tool, const char* version);
 
 // "unknown option <argument>\n" on standard error.

@@ -7,10 +7,27 @@
 #include <cstdio>
 #include <string>
 
-// The program's arguments as the tools read them: argv itself on POSIX; on
-// Windows the command line's wide-character arguments converted to UTF-8,
-// so that a non-ASCII file name survives. Valid for the whole run.
-char** program_arguments(int argc, char** argv);
+// The program's arguments as the tools read them: argv itself on POSIX,
+// where the shell has expanded the wildcards. On Windows the command
+// line's wide-character arguments converted to UTF-8, so that a non-ASCII
+// file name survives, with * and ? expanded to the matching names in name
+// order (not in the program's name, nor in an argument that begins with
+// '-'); argc becomes their count. Valid for the whole run.
+char** program_arguments(int& argc, char** argv);
+
+// Called once, first thing in a tool's run, before any output or setvbuf
+// of a standard stream. On Windows, when standard output or error is a
+// console, the UTF-8 text written to it is shown there as the characters
+// it spells, not in the console's code page; to a file or a pipe the bytes
+// stay as they are, and standard error is unbuffered there too, as on
+// POSIX systems. Nothing on POSIX systems, whose terminals take UTF-8 as
+// it is.
+void route_console_output();
+
+// How a tool's help names one of its manual pages: "orvex(1)" where they
+// are installed for man; on Windows, whose zip holds them as text in the
+// folder doc beside the executables, "doc\\orvex.1.txt".
+std::string manual_page(const char* name, int section);
 
 // fopen under a name that may hold any bytes (UTF-8 on Windows).
 FILE* open_file(const char* path, const char* mode);
@@ -42,6 +59,12 @@ PathInfo path_info(const char* path);
 // True when the name leads to a regular file, through a symbolic link or a
 // chain of them too. Nothing is opened: a pipe at the name is never blocked on.
 bool leads_to_regular_file(const char* path);
+
+// True when no file can be made at the path because the system takes its
+// last part for a device (device_names.h): on Windows "aux", "nul.lib" or
+// C:\out\com1.lib, but never NUL itself, the null device, which may be
+// named on purpose as /dev/null is elsewhere. False on POSIX systems.
+bool is_reserved_device_path(const char* path);
 
 // True when the open stream is a folder.
 bool is_directory_stream(FILE* stream);

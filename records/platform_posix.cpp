@@ -2,14 +2,22 @@
 #include "platform.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-char** program_arguments(int, char** argv)
+char** program_arguments(int&, char** argv)
 {
     return argv;
+}
+
+void route_console_output() {}
+
+std::string manual_page(const char* name, int section)
+{
+    return std::string(name) + "(" + std::to_string(section) + ")";
 }
 
 FILE* open_file(const char* path, const char* mode)
@@ -17,9 +25,52 @@ FILE* open_file(const char* path, const char* mode)
     return fopen(path, mode);
 }
 
+namespace {
+
+// TMPDIR when it is set and not empty, as every POSIX tool reads it; a
+// folder that it names but that cannot hold the file is a failure, never a
+// reason to go elsewhere.
+std::string temporary_folder()
+{
+    const char* folder = getenv("TMPDIR");
+    return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+}
+
+// A file with no name at all where the system can make one (Linux's
+// O_TMPFILE); -1 where it cannot.
+int open_unnamed_file(const std::string& folder)
+{
+#ifdef O_TMPFILE
+    return open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+#else
+    (void)folder;
+    return -1;
+#endif
+}
+
+}  // namespace
+
 FILE* open_temporary_file()
 {
-    return tmpfile();
+    const std::string folder = temporary_folder();
+    int descriptor = open_unnamed_file(folder);
+    // Elsewhere (an older kernel, a file system without it, another
+    // system): a new name, removed at once. An ending signal waits until
+    // the name is gone, so that none is left behind by one.
+    if (descriptor < 0) {
+        std::string pattern = folder + "/orvex-XXXXXX";
+        hold_ending_signals();
+        descriptor = mkstemp(pattern.data());
+        if (descriptor >= 0)
+            unlink(pattern.c_str());
+        release_ending_signals();
+    }
+    if (descriptor < 0)
+        return nullptr;
+    FILE* stream = fdopen(descriptor, "w+b");
+    if (stream == nullptr)
+        close(descriptor);
+    return stream;
 }
 
 void set_binary_mode(FILE*) {}
@@ -42,6 +93,11 @@ bool leads_to_regular_file(const char* path)
 {
     struct stat status;
     return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool is_reserved_device_path(const char*)
+{
+    return false;
 }
 
 bool is_directory_stream(FILE* stream)

@@ -13,11 +13,16 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
+#include "device_names.h"
+#include "lower_case.h"
 #include "platform.h"
 
 namespace {
@@ -87,7 +92,50 @@ HANDLE handle_to_ask(const char* path)
 
 }  // namespace
 
-char** program_arguments(int argc, char** argv)
+namespace {
+
+bool has_wildcard(const std::string& argument)
+{
+    return argument.find_first_of("*?") != std::string::npos;
+}
+
+// Where the last part of a name begins: after its last folder separator,
+// or after a drive's colon ("C:*.obj").
+size_t last_part_start(const std::string& name)
+{
+    const size_t separator = name.find_last_of("/\\");
+    if (separator != std::string::npos)
+        return separator + 1;
+    return name.size() >= 2 && name[1] == ':' ? 2 : 0;
+}
+
+// The names that the pattern's last part matches, as the system matches
+// them (any case; * and ? as in cmd), each after the pattern's folder part
+// as written, in name order: their UTF-8 bytes compared as unsigned values,
+// as the tools order every name. None when nothing matches, or when the
+// folder part holds a wildcard itself (which the system does not expand).
+std::vector<std::string> names_matching(const std::string& pattern)
+{
+    std::vector<std::string> names;
+    const std::wstring wide_pattern = wide_from_utf8(pattern.c_str());
+    WIN32_FIND_DATAW found;
+    const HANDLE search =
+        FindFirstFileExW(wide_pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    const std::string folder = pattern.substr(0, last_part_start(pattern));
+    do {
+        if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0)
+            names.push_back(folder + utf8_from_wide(found.cFileName));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+char** program_arguments(int& argc, char** argv)
 {
     // The narrow argv holds the arguments in the ANSI code page, where a
     // name outside it has already become '?'. The wide command line has
@@ -96,15 +144,183 @@ char** program_arguments(int argc, char** argv)
     wchar_t** wide_arguments = CommandLineToArgvW(GetCommandLineW(), &wide_count);
     if (wide_arguments == nullptr || wide_count != argc)
         return argv;
-    static std::string* texts = new std::string[static_cast<size_t>(wide_count)];
-    static char** arguments = new char*[static_cast<size_t>(wide_count) + 1];
+    // A Windows program gets its command line unexpanded: the wildcards
+    // that a POSIX shell would expand are expanded here, in every argument
+    // but the program's name and option words (anything from a '-' on, such
+    // as -sub=). A pattern that matches nothing stays as written, so that
+    // the usual "can't open" follows.
+    static std::vector<std::string>* texts = new std::vector<std::string>;
     for (int i = 0; i < wide_count; ++i) {
-        texts[i] = utf8_from_wide(wide_arguments[i]);
-        arguments[i] = &texts[i][0];
+        const std::string argument = utf8_from_wide(wide_arguments[i]);
+        std::vector<std::string> matches;
+        if (i > 0 && argument[0] != '-' && has_wildcard(argument))
+            matches = names_matching(argument);
+        if (matches.empty())
+            texts->push_back(argument);
+        else
+            texts->insert(texts->end(), matches.begin(), matches.end());
     }
-    arguments[wide_count] = nullptr;
     LocalFree(wide_arguments);
-    return arguments;
+    static std::vector<char*>* arguments = new std::vector<char*>;
+    for (std::string& text : *texts)
+        arguments->push_back(&text[0]);
+    arguments->push_back(nullptr);
+    argc = static_cast<int>(texts->size());
+    return arguments->data();
+}
+
+namespace {
+
+// Console output. The tools write UTF-8 bytes through the C library, which
+// hands them to a console as they are, and the console shows them in its
+// own code page (模 as three signs of code page 437). So when standard
+// output or error is a console, their descriptors are given one pipe
+// instead, and a thread of this process passes what arrives in it to the
+// console as wide characters (WriteConsoleW), which every console shows
+// right. An application manifest with the UTF-8 code page would not do:
+// it leaves the console's code page as it is, and it would make the ANSI
+// code page UTF-8 too, which is how a subcommand file from a Windows
+// editor is read. Redirected, the bytes go where they always went.
+HANDLE relay_console = INVALID_HANDLE_VALUE;
+HANDLE relay_pipe = INVALID_HANDLE_VALUE;
+HANDLE relay_thread = nullptr;
+bool output_relayed = false;
+bool error_relayed = false;
+
+bool is_console(HANDLE handle)
+{
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+// One line (or a full buffer of one) onto the console: UTF-8 when its bytes
+// are UTF-8, else in the ANSI code page, as names are read (wide_from_utf8).
+void write_to_console(const char* bytes, size_t count)
+{
+    static wchar_t wide[4096];
+    if (count == 0)
+        return;
+    const int length = static_cast<int>(count);
+    UINT code_page = CP_UTF8;
+    int wide_length = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes, length, wide, 4096);
+    if (wide_length <= 0) {
+        code_page = CP_ACP;
+        wide_length = MultiByteToWideChar(code_page, 0, bytes, length, wide, 4096);
+    }
+    // A console that can no longer be written to (its window closed) ends
+    // the process soon itself; the pipe is read on all the same.
+    for (int written_so_far = 0; written_so_far < wide_length;) {
+        DWORD written = 0;
+        if (!WriteConsoleW(relay_console, wide + written_so_far, static_cast<DWORD>(wide_length - written_so_far),
+                           &written, nullptr) ||
+            written == 0)
+            return;
+        written_so_far += static_cast<int>(written);
+    }
+}
+
+// Whole lines, so that each is judged UTF-8 or not as a whole; a line too
+// long for the buffer is cut before a character, never inside one.
+DWORD WINAPI relay_to_console(void*)
+{
+    static char line[4096];
+    static char chunk[4096];
+    size_t fill = 0;
+    DWORD got = 0;
+    while (ReadFile(relay_pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+        for (DWORD i = 0; i < got; ++i) {
+            line[fill++] = chunk[i];
+            if (chunk[i] == '\n') {
+                write_to_console(line, fill);
+                fill = 0;
+            } else if (fill == sizeof line) {
+                size_t cut = fill - 1;
+                while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+                    --cut;
+                if (cut == 0)
+                    cut = fill;
+                write_to_console(line, cut);
+                memmove(line, line + cut, fill - cut);
+                fill -= cut;
+            }
+        }
+    }
+    write_to_console(line, fill);
+    return 0;
+}
+
+// At the exit: what the streams hold goes into the pipe, the pipe is
+// closed, and the thread is waited for until the console has it all.
+void finish_console_relay()
+{
+    fflush(stdout);
+    fflush(stderr);
+    if (output_relayed)
+        _close(1);
+    if (error_relayed)
+        _close(2);
+    WaitForSingleObject(relay_thread, INFINITE);
+}
+
+}  // namespace
+
+void route_console_output()
+{
+    // Standard error is never buffered, as C wants it and as it is on
+    // POSIX systems; this C library would buffer it to a file or a pipe
+    // until the end, so that 2>&1 put every message after the report.
+    setvbuf(stderr, nullptr, _IONBF, 0);
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    const bool output_to_console = is_console(output);
+    const bool error_to_console = is_console(error);
+    if (relay_thread != nullptr || (!output_to_console && !error_to_console))
+        return;
+    // A copy of the console's handle: giving the descriptors the pipe
+    // closes the handles that they had.
+    const HANDLE console = output_to_console ? output : error;
+    HANDLE pipe_write = INVALID_HANDLE_VALUE;
+    if (!DuplicateHandle(GetCurrentProcess(), console, GetCurrentProcess(), &relay_console, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return;
+    if (!CreatePipe(&relay_pipe, &pipe_write, nullptr, 0)) {
+        CloseHandle(relay_console);
+        return;
+    }
+    // One pipe for both streams keeps their lines in the order written.
+    // Text mode, as the console's descriptors had: LF still becomes CR LF.
+    const int pipe_descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(pipe_write), _O_WRONLY | _O_TEXT);
+    relay_thread = pipe_descriptor < 0 ? nullptr : CreateThread(nullptr, 0, relay_to_console, nullptr, 0, nullptr);
+    if (relay_thread == nullptr) {
+        if (pipe_descriptor >= 0)
+            _close(pipe_descriptor);
+        else
+            CloseHandle(pipe_write);
+        CloseHandle(relay_pipe);
+        CloseHandle(relay_console);
+        return;
+    }
+    fflush(stdout);
+    fflush(stderr);
+    // Both descriptors may hold one handle: closed once, before any new
+    // handle can take its value, so that the second close cannot hit the
+    // pipe.
+    if (output_to_console && error_to_console && _get_osfhandle(1) == _get_osfhandle(2))
+        _close(2);
+    output_relayed = output_to_console && _dup2(pipe_descriptor, 1) == 0;
+    error_relayed = error_to_console && _dup2(pipe_descriptor, 2) == 0;
+    _close(pipe_descriptor);
+    // The C library buffers a stream that is no console until its end; to
+    // the console every write still goes at once, as it did (a tool may
+    // give standard output a buffer of its own after this).
+    if (output_relayed)
+        setvbuf(stdout, nullptr, _IONBF, 0);
+    atexit(finish_console_relay);
+}
+
+std::string manual_page(const char* name, int section)
+{
+    return std::string("doc\\") + name + "." + std::to_string(section) + ".txt";
 }
 
 FILE* open_file(const char* path, const char* mode)
@@ -149,13 +365,62 @@ FILE* open_file(const char* path, const char* mode)
     return stream_from_handle(handle, open_flags, stream_mode.c_str());
 }
 
+namespace {
+
+// A variable of the environment; empty when it is not set.
+std::wstring environment_value(const wchar_t* name)
+{
+    const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
+    if (needed <= 1)
+        return std::wstring();
+    std::wstring value(needed, L'\0');
+    const DWORD length = GetEnvironmentVariableW(name, &value[0], needed);
+    value.resize(length < needed ? length : 0);
+    return value;
+}
+
+// The user's temporary folder, found as GetTempPathW finds it (TMP, TEMP,
+// the user's profile, the Windows folder; made absolute; with a closing
+// backslash), but without its limit of MAX_PATH characters, past which it
+// finds nothing. Empty when none is found.
+std::wstring temporary_folder()
+{
+    std::wstring folder;
+    for (const wchar_t* name : {L"TMP", L"TEMP", L"USERPROFILE"}) {
+        folder = environment_value(name);
+        if (!folder.empty())
+            break;
+    }
+    if (folder.empty()) {
+        wchar_t windows_folder[MAX_PATH + 1];
+        const UINT length = GetWindowsDirectoryW(windows_folder, MAX_PATH + 1);
+        if (length == 0 || length > MAX_PATH)
+            return std::wstring();
+        folder.assign(windows_folder, length);
+    }
+    const DWORD needed = GetFullPathNameW(folder.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return std::wstring();
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(folder.c_str(), needed, &full[0], nullptr);
+    if (length == 0 || length >= needed)
+        return std::wstring();
+    full.resize(length);
+    if (full.back() != L'\\')
+        full += L'\\';
+    return full;
+}
+
+}  // namespace
+
 FILE* open_temporary_file()
 {
     // tmpfile() would put the file in the root of the current drive, which
-    // an ordinary user may not write: the user's temporary folder instead.
-    wchar_t folder[MAX_PATH + 1];
-    const DWORD folder_length = GetTempPathW(MAX_PATH + 1, folder);
-    if (folder_length == 0 || folder_length > MAX_PATH)
+    // an ordinary user may not write: the user's temporary folder instead,
+    // however long its name (the manifest makes the program long-path
+    // aware).
+    const std::wstring folder = temporary_folder();
+    if (folder.empty())
         return nullptr;
     // Made and marked for removal in one step, so that no empty file is
     // left behind even when the process is killed; removed when its last
@@ -164,11 +429,12 @@ FILE* open_temporary_file()
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned unique =
             (GetTickCount() * 2654435761u + GetCurrentProcessId() * 40503u + ++attempt_counter) & 0xFFFFu;
-        wchar_t path[MAX_PATH + 1];
-        // With a unique number GetTempFileNameW only forms the name.
-        if (unique == 0 || GetTempFileNameW(folder, L"orv", unique, path) == 0)
-            continue;
-        const HANDLE handle = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        // The name that GetTempFileNameW would form, without its limit of
+        // MAX_PATH characters.
+        wchar_t name[16];
+        swprintf(name, sizeof name / sizeof name[0], L"orv%X.tmp", unique);
+        const std::wstring path = folder + name;
+        const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (handle != INVALID_HANDLE_VALUE)
             return stream_from_handle(handle, _O_RDWR | _O_BINARY, "w+b");
@@ -228,6 +494,20 @@ bool leads_to_regular_file(const char* path)
     return regular;
 }
 
+bool is_reserved_device_path(const char* path)
+{
+    // The last part: after the last folder separator, or after a drive's
+    // colon ("C:aux").
+    const char* last_part = path;
+    for (const char* c = path; *c != '\0'; ++c)
+        if (*c == '/' || *c == '\\' || (*c == ':' && c == path + 1))
+            last_part = c + 1;
+    const size_t length = strlen(last_part);
+    const bool null_device = length == 3 && lower_case_of(last_part[0]) == 'n' && lower_case_of(last_part[1]) == 'u' &&
+                             lower_case_of(last_part[2]) == 'l';
+    return !null_device && is_device_file_name(last_part, length);
+}
+
 bool is_directory_stream(FILE* stream)
 {
     const int descriptor = _fileno(stream);
@@ -246,6 +526,9 @@ bool is_terminal(FILE* stream)
     const int descriptor = _fileno(stream);
     if (descriptor < 0)
         return false;
+    // A console's stream relayed through the pipe still ends on the console.
+    if ((descriptor == 1 && output_relayed) || (descriptor == 2 && error_relayed))
+        return true;
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
     DWORD mode;
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;

@@ -2,8 +2,9 @@
 # Installs the Debian packages that this machine lacks for one purpose, and
 # says what it installs (needs root, or prints the command to run).
 #
-#   ensure-deps.sh build   compiler, CMake and make: enough to build and run
-#                          the tools (scripts/demo.sh)
+#   ensure-deps.sh build   compiler, CMake, make and dpkg-dev (whose
+#                          dpkg-buildflags gives Debian's hardening flags):
+#                          enough to build and run the tools (scripts/demo.sh)
 #   ensure-deps.sh test    those, and what the whole test suite uses
 #                          (scripts/test.sh): GoogleTest, groff and man-db,
 #                          lintian, clang with libFuzzer's runtime, MinGW-w64
@@ -24,16 +25,20 @@ need() {  # need PACKAGE [COMMAND | FILE]: PACKAGE unless that is there
 need g++ g++
 need cmake cmake
 need make make
+# The build takes Debian's hardening flags from dpkg-buildflags where it is
+# there (cmake/debian_hardening.cmake): installed for every build, so that
+# the demo's build and the test run's are configured alike.
+need dpkg-dev dpkg-buildflags
 case "$purpose" in
   build) what="build tools" ;;
   test)
     what="test tools"
     need libgtest-dev /usr/include/gtest/gtest.h
     # Man page and package tests: groff renders the pages, man -l shows
-    # them, dpkg-shlibdeps finds the package's dependencies, lintian checks it.
+    # them, dpkg-shlibdeps (from dpkg-dev, above) finds the package's
+    # dependencies with the help of file, lintian checks the package.
     need groff-base groff
     need man-db man
-    need dpkg-dev dpkg-shlibdeps
     need file file
     need lintian lintian
     # The fuzz build: clang, and libFuzzer's runtime, which is a package of
@@ -52,7 +57,10 @@ case "$purpose" in
   *) echo "usage: ensure-deps.sh build|test" >&2; exit 2 ;;
 esac
 
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "the $what are installed" >&2
+  exit 0
+fi
 if [ "$(id -u)" -ne 0 ]; then
   echo "missing packages: ${missing[*]}; install them with: sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1

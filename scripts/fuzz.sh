@@ -11,12 +11,20 @@ seconds=${1:-60}
 targets="inspector scan subcommand builder library"
 declare -A max_len=([inspector]=4096 [scan]=8192 [subcommand]=4096 [builder]=4096 [library]=8192)
 
-echo "== build-fuzz: configure and build"
-cmake -S . -B build-fuzz -DFUZZING=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBUILD_TESTING=OFF -DWARNINGS_AS_ERRORS=ON >/dev/null
-cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target $(printf 'fuzz_%s ' $targets) >/dev/null
+start=$(date +%s)
+echo "   configure and build build-fuzz/ (clang, libFuzzer)"
+mkdir -p build-fuzz
+if ! cmake -S . -B build-fuzz -DFUZZING=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+       -DBUILD_TESTING=OFF -DWARNINGS_AS_ERRORS=ON > build-fuzz/configure.log 2>&1 ||
+   ! cmake --build build-fuzz -j "$(nproc 2>/dev/null || echo 2)" --target $(printf 'fuzz_%s ' $targets) \
+       > build-fuzz/build.log 2>&1; then
+  cat build-fuzz/configure.log build-fuzz/build.log | tail -60
+  echo "   FAILED: the fuzz build"
+  exit 1
+fi
+echo "   ($(( $(date +%s) - start )) s)"
 
-echo "== fuzzing: $seconds s per target"
+echo "   fuzzing: $seconds s per target, all at once"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 pids=()
@@ -34,11 +42,11 @@ set -- $targets
 for pid in "${pids[@]}"; do
   target=$1; shift
   if wait "$pid"; then
-    echo "fuzz_$target: $(grep -E '^Done [0-9]+ runs' "build-fuzz/fuzz_$target.log")," \
+    echo "   fuzz_$target: $(grep -E '^Done [0-9]+ runs' "build-fuzz/fuzz_$target.log")," \
       "$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "build-fuzz/fuzz_$target.log" | tail -1)"
   else
-    echo "FAIL: fuzz_$target found a fault; see build-fuzz/fuzz_$target.log and build-fuzz/artifacts/$target/"
-    grep -E 'ERROR|invariant broken|runtime error|SUMMARY' "build-fuzz/fuzz_$target.log" | head -5
+    echo "   FAILED: fuzz_$target found a fault; see build-fuzz/fuzz_$target.log and build-fuzz/artifacts/$target/"
+    grep -E 'ERROR|invariant broken|runtime error|SUMMARY' "build-fuzz/fuzz_$target.log" | head -5 | sed 's/^/      /'
     failed=1
   fi
 done

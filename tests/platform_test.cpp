@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -202,6 +203,66 @@ TEST_F(Platform, TemporaryFileIsBinaryAndReadable)
     EXPECT_EQ(fread(back, 1, sizeof back, temporary), 4u);
     EXPECT_EQ(std::string(back, 4), std::string(bytes, 4));
     fclose(temporary);
+}
+
+// The variable that names the temporary folder: TMPDIR on POSIX systems,
+// TMP on Windows (the first that GetTempPathW asks). Set for one test.
+class TemporaryFolderVariable {
+public:
+#ifdef _WIN32
+    static constexpr const char* name = "TMP";
+#else
+    static constexpr const char* name = "TMPDIR";
+#endif
+    explicit TemporaryFolderVariable(const std::string& folder)
+    {
+        const char* old = getenv(name);
+        had_value = old != nullptr;
+        if (had_value)
+            old_value = old;
+        set(folder.c_str());
+    }
+    ~TemporaryFolderVariable() { set(had_value ? old_value.c_str() : nullptr); }
+
+private:
+    static void set(const char* value)
+    {
+#ifdef _WIN32
+        // GetTempPathW reads the process's environment block itself.
+        SetEnvironmentVariableW(fs::u8path(name).wstring().c_str(),
+                                value == nullptr ? nullptr : fs::u8path(value).wstring().c_str());
+#else
+        if (value == nullptr)
+            unsetenv(name);
+        else
+            setenv(name, value, 1);
+#endif
+    }
+    bool had_value = false;
+    std::string old_value;
+};
+
+TEST_F(Platform, TemporaryFilesGoWhereTheVariableSays)
+{
+    {
+        TemporaryFolderVariable missing(name_of("missing"));
+        EXPECT_EQ(open_temporary_file(), nullptr) << TemporaryFolderVariable::name << " names no folder";
+    }
+    const std::string chosen = name_of("chosen");
+    fs::create_directory(fs::u8path(chosen));
+    TemporaryFolderVariable variable(chosen);
+    FILE* temporary = open_temporary_file();
+    ASSERT_NE(temporary, nullptr);
+    EXPECT_GE(fputs("staged", temporary), 0);
+    EXPECT_EQ(fflush(temporary), 0);
+    const auto entries = std::distance(fs::directory_iterator(fs::u8path(chosen)), fs::directory_iterator());
+#ifdef _WIN32
+    EXPECT_EQ(entries, 1) << "made in TMP, removed when closed";
+#else
+    EXPECT_EQ(entries, 0) << "made in TMPDIR with no name left there";
+#endif
+    fclose(temporary);
+    EXPECT_TRUE(fs::is_empty(fs::u8path(chosen)));
 }
 
 TEST_F(Platform, FileBesideReplacesTheTarget)

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
+#include "device_names.h"
 #include "object_record.h"
 #include "record_fields.h"
 #include "record_layout.h"
@@ -190,6 +192,41 @@ TEST(Fields, AllBytesPrintable)
     for (const Case& c : cases)
         EXPECT_EQ(all_bytes_printable(reinterpret_cast<const uint8_t*>(c.bytes), c.count), c.expected)
             << "run \"" << c.bytes << "\" of " << c.count;
+}
+
+TEST(DeviceNames, StemInAnyCaseWithAnyExtensionOrTrailingSpaces)
+{
+    struct Case {
+        const char* name;
+        bool device;
+    };
+    const Case cases[] = {
+        {"NUL", true},
+        {"nul.lib", true},
+        {"Aux", true},
+        {"aux.tar.gz", true},
+        {"Com1.LiB. .", true},
+        {"lpt9 ", true},
+        {"con .txt", true},
+        {"prn.", true},
+        {"CONOUT$", true},
+        {"com0", true},
+        {"com\xC2\xB9.lib", true},  // COM with a superscript one
+        {"aux:stream", true},
+        {"nul_", false},
+        {"nulx.lib", false},
+        {"com10", false},
+        {"lpt", false},
+        {" aux", false},  // spaces count at the start
+        {"con_lib", false},
+        {".nul", false},  // the stem is empty
+        {"", false},
+        {"com\xC2\xB4", false},  // an acute accent is no superscript digit
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_device_file_name(c.name, strlen(c.name)), c.device) << '"' << c.name << '"';
+    // Only `length` bytes count: "nul" inside a longer buffer.
+    EXPECT_TRUE(is_device_file_name("nulcake", 3));
 }
 
 TEST(Fields, InBodyEndsBeforeTheChecksumByte)

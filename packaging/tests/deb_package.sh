@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # cpack -G DEB builds the package with its name, version and maintainer;
-# lintian finds no error and no warning in it; its pages and changelog are
+# lintian finds no error, no warning and (in a hardened build) no hardening
+# tag in it; its pages and changelog are
 # compressed with gzip -9n, its copyright file holds the licence; unpacked
 # into a scratch root, both tools run from there on the samples.
 #
-#   deb_package.sh BUILD_DIR PROJECT_SOURCE_DIR
+#   deb_package.sh BUILD_DIR PROJECT_SOURCE_DIR HARDENED
+# HARDENED is yes for a build with Debian's hardening flags, whose package
+# must also show none of lintian's hardening tags.
 set -u
 build_dir=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
+hardened=${3:-yes}
 version=$(sed -n 's/^project(.* VERSION \([0-9][0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 [ -n "$version" ] || { echo "no VERSION in the project() line"; exit 2; }
 work=$(mktemp -d)
@@ -29,7 +33,7 @@ expect_field() {
 }
 expect_field Package orvex-tools
 expect_field Version "$version"
-expect_field Maintainer "orvex maintainers <maintainers@users.noreply.c-seed-c17df2bd.example>"
+expect_field Maintainer "orvex-tools developers <orvex-tools@example.org>"
 expect_field Section devel
 expect_field Architecture "$(dpkg --print-architecture)"
 description=$(dpkg-deb -f "$deb" Description)
@@ -40,13 +44,16 @@ echo "$description" | grep -q 'orvex builds a library file' ||
 
 echo "$(basename "$deb"): $(stat -c %s "$deb") bytes"
 
-# Debian's own checker: any error or warning fails (informational tags,
-# such as the hardening hints of a plain CMake build, do not).
+# Debian's own checker: any error or warning fails, and so does any of its
+# hardening tags, informational ones (hardening-no-bindnow) included.
 if command -v lintian >/dev/null 2>&1; then
-  lintian --fail-on error,warning "$deb" > "$work/lintian.out" 2> "$work/lintian.err"
+  lintian --display-info --fail-on error,warning "$deb" > "$work/lintian.out" 2> "$work/lintian.err"
   status=$?
   [ -s "$work/lintian.out" ] && cat "$work/lintian.out"
   [ $status -eq 0 ] || complain "lintian: exit status $status: $(grep -v 'root privileges' "$work/lintian.err")"
+  if [ "$hardened" = yes ] && grep -q ' hardening-' "$work/lintian.out"; then
+    complain "lintian finds the tools without hardening flags"
+  fi
 else
   complain "lintian is not installed (scripts/ensure-deps.sh test installs it)"
 fi

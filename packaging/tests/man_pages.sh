@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Every man page renders without a warning, and the page that the build
 # makes carries the date written in its source (a fixed date, never the
-# build clock) and the project's version.
+# build clock) and the project's version. Its source lines and the lines of
+# its text (as man shows it on a terminal of 80 columns, and as the
+# Windows zip holds it) fit in 80 columns.
 #
 #   man_pages.sh SOURCE_MAN_DIR BUILT_MAN_DIR PROJECT_SOURCE_DIR
 set -u
@@ -30,6 +32,11 @@ for page in orvex.1 sivrak.1 orvex-formats.5; do
   [ "$footer" = "orvex $version" ] || complain "$page: .TH shows '$footer', expected 'orvex $version'"
   grep -n '@[A-Za-z_]*@' "$built" && complain "$page: placeholder left in the built page"
 
+  wide=$(awk 'length > 80 { print FNR ": " length }' "$source_dir/$page" | head -5 | tr '\n' ' ')
+  [ -z "$wide" ] || complain "$page: source lines of more than 80 columns (line: length): $wide"
+  wide=$(groff -man -Tascii -P-cbou "$built" 2>/dev/null | expand | awk 'length > 80 { print FNR ": " length }' |
+    head -5 | tr '\n' ' ')
+  [ -z "$wide" ] || complain "$page: text lines of more than 80 columns (line: length): $wide"
   warnings=$(groff -man -ww -z "$built" 2>&1) || complain "$page: groff failed"
   [ -z "$warnings" ] || complain "$page: groff warns: $warnings"
   if command -v mandoc >/dev/null 2>&1; then

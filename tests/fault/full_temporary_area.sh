@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# orvex with a full temporary-file area: tmpfile() puts its files in /tmp,
-# so orvex runs in a private mount namespace with a tiny tmpfs over /tmp.
+# orvex with a full temporary-file area: orvex puts its temporary files in
+# TMPDIR, so it runs in a private mount namespace with a tiny tmpfs there.
 # It must say so, exit 1 and leave no library file (an older one as it
 # was). Where this machine cannot give such a namespace (not root, no
 # unshare, mounting refused), the test exits 77, which CTest reports as
@@ -16,12 +16,10 @@ command -v unshare >/dev/null 2>&1 || skip "no unshare on this machine"
 unshare --mount --propagation private sh -c 'mount -t tmpfs -o size=4k tmpfs /tmp' 2>/dev/null ||
   skip "unshare --mount with a tmpfs over /tmp is not permitted here"
 
-# Everything the run needs is copied in first: the work folder (perhaps
-# under /tmp itself) stays reachable as the current folder once the tmpfs
-# hides /tmp.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 2
+mkdir area
 cp "$orvex" ./orvex
 cp "$samples/uart.obj" "$samples/blink.obj" .
 banner='Orvex object module library builder'
@@ -39,8 +37,8 @@ for case in "${cases[@]}"; do
   for library in older.lib new.lib; do
     rm -f older.lib new.lib
     printf 'an older library' > older.lib
-    unshare --mount --propagation private sh -c \
-      'mount -t tmpfs -o "$1" tmpfs /tmp && exec ./orvex "$2" uart.obj blink.obj' \
+    TMPDIR="$work/area" unshare --mount --propagation private sh -c \
+      'mount -t tmpfs -o "$1" tmpfs "$TMPDIR" && exec ./orvex "$2" uart.obj blink.obj' \
       sh "$options" "$library" 2> stderr.txt
     status=$?
     what="tmpfs $options, library $library"

@@ -1,33 +1,59 @@
 #!/usr/bin/env bash
-# sivrak.exe on a console shows the control bytes of a file's content as
-# dots. Wine makes a console of a Linux terminal, here a pseudo-terminal of
-# script(1) (util-linux), and writes that console's text with sequences of
-# its own (cursor on and off, erase to the line's end), CR LF and tabs
-# expanded; so the check is on the content, not on every byte: the export
-# name arrives as dots, and no ESC reaches the terminal but Wine's own.
+# orvex.exe and sivrak.exe under Wine on a console (a pseudo-terminal made
+# by script(1), which Wine turns into a console): non-ASCII names read as
+# the characters they spell, a line longer than the console relay's buffer
+# included, in the order written across both streams; redirected to a
+# file, the same text stays UTF-8 bytes, and both streams into one file
+# keep the order written too (standard error unbuffered, as on Linux).
 #
-#   console_output.sh WINDOWS_BIN_DIR MKOBJ CASES_DIR
+#   console_output.sh WINDOWS_BIN_DIR SAMPLES_DIR
 # TOOL_RUNNER (split at spaces) runs a Windows program.
 set -u
 windows_bin=$(cd "$1" && pwd)
-mkobj=$2
-cases=$(cd "$3" && pwd)
-command -v script >/dev/null 2>&1 || { echo "SKIP: script(1) of util-linux is not installed"; exit 77; }
+samples=$(cd "$2" && pwd)
+read -r -a runner <<< "${TOOL_RUNNER:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 2
+cp "$samples/crc.obj" "模块.obj"
 failed=0
 complain() { echo "FAIL: $*"; failed=1; }
-"$mkobj" "$cases/sivrak/control_bytes_in_fields/input/fields.obj.rec" fields.obj || exit 2
 
-SHELL=$(command -v bash) script -qec \
-  "stty -opost; exec ${TOOL_RUNNER:-} $(printf '%q' "$windows_bin/sivrak.exe") fields.obj 2>/dev/null" \
-  /dev/null < /dev/null > console
-status=$?
-[ "$status" = 0 ] || complain "exit status $status"
-LC_ALL=C grep -aq 'EXPORT #0 *\.\]0;owned\.\.\[2J' console || complain "the export name did not arrive as dots"
-LC_ALL=C grep -aq 'PROGRAM name     = \.\]0;owned\.' console || complain "the program name did not arrive as dots"
-foreign=$(LC_ALL=C grep -ao $'\e[^\e]\\{0,8\\}' console | LC_ALL=C grep -av $'^\e\\[?25[hl]\\|^\e\\[K' | head -3)
-[ -z "$foreign" ] && LC_ALL=C grep -q $'\a' console && foreign=BEL
-[ -z "$foreign" ] || { complain "control bytes of the file reached the console:"; printf '%s\n' "$foreign" | od -c | head; }
+# on_console PROGRAM ARGUMENT...: what the console shows, as lines of text:
+# Wine's console draws with terminal sequences (cursor shown and hidden,
+# a line's end erased, a run of spaces skipped over, a row drawn again
+# after a carriage return), which are undone here.
+on_console() {
+  local command
+  printf -v command '%q ' "${runner[@]}" "$windows_bin/$1" "${@:2}"
+  script -qec "$command" /dev/null < /dev/null |
+    perl -pe 's/\e\[\?25[lh]//g; s/\e\[K//g; s/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\r+\n/\n/; s/^.*\r//'
+}
+expect_line() {  # expect_line WHAT NUMBER TEXT FILE
+  [ "$(sed -n "$2p" "$4")" = "$3" ] || complain "$1: line $2 is '$(sed -n "$2p" "$4")', expected '$3'"
+}
+
+on_console orvex.exe lib.lib absent_模块.obj > orvex.txt
+expect_line "orvex, message on the console" 3 "can't open absent_模块.obj." orvex.txt
+
+on_console sivrak.exe 模块.obj > sivrak.txt
+expect_line "sivrak, report on the console" 1 "Sivrak" sivrak.txt
+expect_line "sivrak, banner on the console" 2 "object module file inspector" sivrak.txt
+expect_line "sivrak, report on the console" 4 "OBJ file -> 模块.obj" sivrak.txt
+
+# 1500 signs of 3 bytes: the line is cut into pieces on its way, never
+# inside a sign. The console wraps it into rows; joined, they are the line.
+long=$(printf '模%.0s' $(seq 1 1500))
+on_console orvex.exe lib.lib "x$long.obj" | tr -d '\n' > long.txt
+grep -qF "can't open x$long.obj." long.txt || complain "a line of 4512 bytes on the console: $(head -c 300 long.txt)"
+
+"${runner[@]}" "$windows_bin/orvex.exe" lib.lib absent_模块.obj 2> redirected.txt
+printf "Orvex object module library builder\r\n\r\ncan't open absent_模块.obj.\r\n" | cmp -s - redirected.txt ||
+  complain "redirected to a file, the bytes changed: $(od -c redirected.txt | head -5)"
+"${runner[@]}" "$windows_bin/sivrak.exe" 模块.obj > both.txt 2>&1
+perl -pi -e 's/\r\n/\n/' both.txt
+expect_line "sivrak 2>&1 into a file" 1 "Sivrak" both.txt
+expect_line "sivrak 2>&1 into a file" 2 "object module file inspector" both.txt
+expect_line "sivrak 2>&1 into a file" 4 "OBJ file -> 模块.obj" both.txt
+[ $failed -eq 0 ] && echo "console: names shown whole, in order; a file: UTF-8 bytes, in order"
 exit $failed

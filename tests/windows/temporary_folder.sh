@@ -2,8 +2,8 @@
 # orvex.exe keeps its temporary files in the user's temporary folder (TMP),
 # never in the drive's root or the current folder, and they are gone when
 # it ends: with TMP naming a missing folder it cannot make them and says
-# so; with TMP naming an empty folder it builds the library and leaves that
-# folder empty.
+# so; with TMP naming an empty folder, one whose name is longer than 260
+# characters too, it builds the library and leaves that folder empty.
 #
 #   temporary_folder.sh WINDOWS_BIN_DIR SAMPLES_DIR
 # TOOL_RUNNER (split at spaces) runs a Windows program; cmd sets TMP for it.
@@ -37,4 +37,15 @@ status=$?
 [ -s made.lib ] || complain "TMP empty folder: no library"
 left=$(ls -A temporary)
 [ -z "$left" ] || complain "temporary files left in TMP: $left"
+
+long=temporary/$(printf 'a%.0s' $(seq 1 100))/$(printf 'b%.0s' $(seq 1 100))/$(printf 'c%.0s' $(seq 1 100))
+mkdir -p "$long"
+long_windows=$(windows_path "$work/$long")
+[ ${#long_windows} -gt 260 ] || complain "the long folder's name has only ${#long_windows} characters"
+with_tmp "$long_windows" long.lib
+status=$?
+[ $status -eq 0 ] || complain "TMP of ${#long_windows} characters: exit status $status: $(cat .stderr)"
+cmp -s long.lib made.lib || complain "TMP of ${#long_windows} characters: not the same library"
+left=$(ls -A "$long")
+[ -z "$left" ] || complain "temporary files left in the long TMP: $left"
 exit $failed

@@ -66,8 +66,30 @@ set_tests_properties(windows/temporary_files_in_user_folder PROPERTIES
 # A console (Wine's, made of a pseudo-terminal) receives a file's control
 # bytes as dots; skipped (77) without script(1).
 add_test(NAME windows/console_shows_control_bytes_as_dots
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console_output.sh
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console_control_bytes.sh
     ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${HOST_TOOLS_DIR}/mkobj ${PROJECT_SOURCE_DIR}/tests/cases)
 set_tests_properties(windows/console_shows_control_bytes_as_dots PROPERTIES
   ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
   FIXTURES_REQUIRED wine_prefix SKIP_RETURN_CODE 77)
+
+# A library name that Windows takes for a device is refused; NUL is not.
+add_test(NAME windows/device_names_refused_as_library
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/device_names.sh
+    ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${PROJECT_SOURCE_DIR}/samples)
+set_tests_properties(windows/device_names_refused_as_library PROPERTIES
+  ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
+  FIXTURES_REQUIRED wine_prefix)
+
+# UTF-8 text shown right on a console (a pseudo-terminal that Wine makes a
+# console), and bytes unchanged to a file.
+add_test(NAME windows/console_shows_utf8
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console_output.sh
+    ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${PROJECT_SOURCE_DIR}/samples)
+set_tests_properties(windows/console_shows_utf8 PROPERTIES
+  ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
+  FIXTURES_REQUIRED wine_prefix)
+
+# The executables' manifest and version information.
+add_test(NAME windows/resources_in_executables
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/resources.sh
+    ${CMAKE_RC_COMPILER} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${PROJECT_VERSION})

@@ -1,6 +1,7 @@
-// The builder's one lower-case fold, for the -sub= prefix, the keywords of
-// a subcommand file and the comparison of extracted file names: A to Z
-// become a to z, every other byte stays, with no regard to the locale.
+// The one lower-case fold of the tools, for the -sub= prefix, the keywords
+// of a subcommand file, the comparison of extracted file names and the
+// device names of Windows: A to Z become a to z, every other byte stays,
+// with no regard to the locale.
 #pragma once
 
 #include <cstddef>

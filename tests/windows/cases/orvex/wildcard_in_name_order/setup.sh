@@ -1,0 +1,2 @@
+mkdir in
+mv ./*_bad.obj in/
