@@ -41,7 +41,11 @@ printf '\340older' > old.ref
 run_as() {
   local who=$1
   shift
-  if [ "$who" = root ]; then "$@"; else setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups -- "$@"; fi
+  # nobody may not write the caller's own TMPDIR (a private folder of the
+  # test run); the tool's temporary files have no name, so /tmp keeps none.
+  if [ "$who" = root ]; then "$@"; else
+    TMPDIR=/tmp setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups -- "$@"
+  fi
 }
 
 # who runs | folder owner and mode | file owner and mode (- -: no file;
