@@ -95,6 +95,11 @@ TEST(ReplacedFile, NewFileBesideKeepsAsMuchOfTheNameAsFits)
         {"250 bytes", std::string(250, 'n'), 242, false},
         {"250 bytes in the current folder", std::string(250, 'n'), 242, true},
         {"a character across the cut", std::string(241, 'n') + four_byte_character + "nn", 241, false},
+#ifndef _WIN32
+        // Bytes that are no UTF-8 (a name only POSIX systems can hold): no
+        // byte of it begins a character, so none of it is kept.
+        {"250 bytes that begin no character, in the current folder", std::string(250, '\x80'), 0, true},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

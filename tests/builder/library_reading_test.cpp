@@ -219,6 +219,15 @@ TEST(LibraryReading, EveryPageBelongsToAnAreaAndTheToolsAgree)
          "page 4, offset 0: module #0 ALPHA: page count 2, more than the 1 page that its object file takes\n"
          "t.lib: 1 problem\n",
          0},
+        {"page_count_past_records_that_end_a_byte_before_a_page_s_end", alpha_and_beta(alpha_padded(255)),
+         [](Bytes& b) {
+             insert_zero_page(b, 4);
+             set_entry(b, alpha_entry, page_count_field, 2);
+             set_entry(b, beta_entry, first_page_field, 5);
+         },
+         "page 4, offset 0: module #0 ALPHA: page count 2, more than the 1 page that its object file takes\n"
+         "t.lib: 1 problem\n",
+         0},
         // Records that fill their pages: a page of zero bytes after them is
         // the page of a stray zero byte; one with another non-zero byte is
         // no module's.
@@ -355,6 +364,13 @@ TEST(LibraryView, DiagnosesWhereTheReaderFindsTheProblem)
     std::vector<Bytes> long_names;
     for (char c : {'A', 'B', 'C'}) long_names.push_back(object_module(std::string(100, c), {std::string(1, c)}));
     const std::vector<Placed> cases = {
+        // A header record of its two header bytes alone is still shown.
+        {"header_record_of_two_bytes", alpha_and_beta(alpha),
+         [](Bytes& b) {
+             b[1] = 2;
+             b[2] = 0;
+         },
+         "\n\nBLOCK #0\n\tID = 0xe0   blocksize = 0x02(2)\n", "\tcheck sum ... NG \n"},
         {"page_between_modules", alpha_and_beta(alpha),
          [](Bytes& b) {
              insert_zero_page(b, 4);
