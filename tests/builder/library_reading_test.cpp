@@ -296,6 +296,11 @@ TEST(LibraryReading, EveryPageBelongsToAnAreaAndTheToolsAgree)
          "page 2, offset 2: symbol #0 a_one has module number 2, not below the module count 2\n"
          "page 3, offset 40: module #0 ALPHA: exports a_one, not in the symbol directory\nt.lib: 2 problems\n",
          1},
+        {"module_directory_record_with_a_length_byte_of_1", alpha_and_beta(alpha),
+         [](Bytes& b) { b[module_directory + 1] = 1; },
+         "page 1, offset 0: module directory record cut short\n"
+         "t.lib: 1 problem; the rest of the library cannot be read\n",
+         1},
         {"module_directory_unreadable", alpha_and_beta(alpha),
          [](Bytes& b) {
              b[module_directory] = 0x14;
@@ -379,6 +384,20 @@ TEST(LibraryView, DiagnosesWhereTheReaderFindsTheProblem)
          "\n\nHmm... t.lib: page 4 belongs to no module (page 4, offset 0).\n", "\n\n== MODULE #1 BETA: page 5"},
         {"page_after_the_last_module", alpha_and_beta(alpha), [](Bytes& b) { b.resize(6 * page, 0); },
          "\n\nHmm... t.lib: page 5 belongs to no module (page 5, offset 0).\n", ""},
+        {"header_fill", alpha_and_beta(alpha), [](Bytes& b) { b[100] = 0x01; },
+         "\n\nHmm... t.lib: non-zero byte after the header record (page 0, offset 100).\n",
+         "\n\n== MODULE DIRECTORY: from page 1\n"},
+        {"header_count_of_symbols", alpha_and_beta(alpha),
+         [](Bytes& b) {
+             b[30] = 1;
+             fix_checksum(b, 0);
+         },
+         "\n\nHmm... t.lib: header counts 1 symbol, the symbol directory holds 2 (page 0, offset 29).\n",
+         "\n\n== MODULE #0 ALPHA: page 3"},
+        {"non_zero_fill_in_the_first_module", alpha_and_beta(alpha_padded(300)),
+         [](Bytes& b) { b[3 * page + 305] = 0x01; },
+         "\n\nHmm... t.lib: module #0 ALPHA: non-zero byte after its last record (page 4, offset 49).\n",
+         "\n\n== MODULE #1 BETA: page 5"},
         {"entry_past_the_first_of_two_records", long_names,
          [](Bytes& b) {
              b[module_directory + 2 + 117 + 16] = 200;

@@ -93,6 +93,7 @@ TEST(SubcommandFile, LinesWithAKeywordCountOrAreRefused)
         {"a word that only begins like a keyword", "inputs", 3, ""},
         {"a blank line", "", 3, ""},
         {"blanks and tabs", " \t  \t", 3, ""},
+        {"vertical tabs and form feeds are white space", "\v input\fa.obj\v\f", 4, ""},
     };
     for (const PieceCase& c : cases) {
         SCOPED_TRACE(c.what);
