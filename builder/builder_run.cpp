@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "builder_tables.h"
-#include "command_line.h"
 #include "library_output.h"
 #include "library_staging.h"
 #include "library_writer.h"

@@ -1,7 +1,6 @@
 #include "inspector_run.h"
 
 #include "block_lines.h"
-#include "command_line.h"
 #include "object_file.h"
 #include "object_record.h"
 #include "platform.h"

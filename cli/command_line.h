@@ -33,6 +33,3 @@ CommandLine read_command_line(int argc, char** argv, bool (*is_tool_option)(cons
 // the exit status: 0, or 1 when standard output could not be written.
 int print_help(const char* help_text, const std::string& last_line);
 int print_version(const char* tool, const char* version);
-
-// "unknown option <argument>\n" on standard error.
-void print_unknown_option(const char* argument);

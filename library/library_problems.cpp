@@ -4,6 +4,7 @@
 
 #include "library_reader.h"
 #include "record_layout.h"
+#include "report_output.h"
 
 namespace {
 
@@ -31,14 +32,6 @@ std::string module_named(const Library& library, int32_t entry)
 std::string counted(long long count, const char* noun)
 {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
-std::string shown_name(const std::string& name)
-{
-    std::string shown = name;
-    for (char& c : shown)
-        c = shown_char(static_cast<uint8_t>(c));
-    return shown;
 }
 
 std::string describe_library_problem(const Library& library, const LibraryProblem& problem)

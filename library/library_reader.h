@@ -145,8 +145,6 @@ void start_library(FILE* stream, Library& library);
 void check_library_bodies(FILE* stream, Library& library);
 
 std::string library_module_name(const Library& library, size_t module);
-// A name as the reports show it: every unprintable byte as '.'.
-std::string shown_name(const std::string& name);
 std::string library_symbol_name(const Library& library, size_t symbol);
 // "1 page", "2 pages": the count and the noun, plural but for one.
 std::string counted(long long count, const char* noun);

@@ -44,8 +44,3 @@ int print_version(const char* tool, const char* version)
     printf("%s %s\n", tool, version);
     return finish_output(stdout, 0);
 }
-
-void print_unknown_option(const char* argument)
-{
-    fprintf(stderr, "unknown option %s\n", argument);
-}

@@ -10,6 +10,7 @@
 #include "lower_case.h"
 #include "platform.h"
 #include "replaced_file.h"
+#include "report_output.h"
 
 namespace {
 
