@@ -73,7 +73,7 @@ bool take_names(int argc, char** argv, BuildForm form, RunNames& run)
         run.count = read_subcommand_file(subcommand_file, name_list);
         if (run.count == SUBCOMMAND_REFUSED)
             return false;
-        if (name_list[1] == nullptr || name_list[1][0] == '\0') {
+        if (name_list[1] == nullptr) {
             fprintf(stderr, "no 'output' in %s.\n", subcommand_file);
             return false;
         }

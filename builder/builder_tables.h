@@ -16,7 +16,7 @@ struct ModuleEntry {
     int32_t first_symbol;  // symbol_count when this file's scan began
     int32_t export_count;
     int32_t byte_size;     // bytes up to the end of the last whole record
-    int32_t first_page;    // among the module bodies; set by write_module_bodies
+    int32_t first_body_page;  // page number among the module bodies; set by write_module_bodies
 };
 
 struct SymbolEntry {

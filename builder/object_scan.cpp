@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "builder_tables.h"
-#include "object_file.h"
+#include "input_file.h"
 #include "object_record.h"
 #include "record_fields.h"
 #include "record_layout.h"
@@ -99,7 +99,7 @@ ScanResult scan_object_stream(int32_t index, const char* path, FILE* stream)
 
 ScanResult scan_object(int32_t index, const char* path)
 {
-    FILE* stream = open_object_file(path);
+    FILE* stream = open_input_file(path);
     if (stream == nullptr)
         return SCAN_CANNOT_OPEN;
     give_object_file_buffer(stream);

@@ -5,6 +5,7 @@
 #include "checked_io.h"
 #include "library_input.h"
 #include "device_names.h"
+#include "library_layout.h"
 #include "library_modes.h"
 #include "library_reader.h"
 #include "lower_case.h"
@@ -62,7 +63,7 @@ bool write_module_file(FILE* library_stream, const Library& library, const Chose
     ReplacedFile out;
     if (!open_replaced_file(out, chosen.file_name.c_str(), REPLACE_ATOMICALLY))
         return false;
-    const long long from = static_cast<long long>(library.modules[chosen.module].first_page) * 256;
+    const long long from = static_cast<long long>(library.modules[chosen.module].first_page) * page_size;
     if (!copy_module(library_stream, from, chosen.end, out.stream)) {
         discard_replaced_file(out);
         return false;
