@@ -42,12 +42,7 @@ int check_library(FILE* stream, const char* library_name, FILE* out)
 
 int run_library_check(const char* library_name)
 {
-    FILE* stream = open_library_input(library_name);
-    if (stream == nullptr) {
-        fprintf(stderr, "can't open %s.\n", library_name);
-        return 1;
-    }
-    const int status = check_library(stream, library_name, stdout);
-    fclose(stream);
-    return finish_output(stdout, status);
+    return with_library_input(library_name, "can't open %s.\n", [library_name](FILE* stream) {
+        return finish_output(stdout, check_library(stream, library_name, stdout));
+    });
 }

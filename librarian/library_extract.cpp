@@ -186,22 +186,17 @@ bool is_safe_module_file_name(const char* name, size_t length)
 
 int run_library_extract(const char* library_name, int module_name_count, char** module_names)
 {
-    FILE* stream = open_library_input(library_name);
-    if (stream == nullptr) {
-        fprintf(stderr, "can't open %s.\n", library_name);
-        return 1;
-    }
-    Library library;
-    std::vector<Chosen> chosen;
-    int status = 1;
-    if (!read_library(stream, library)) {
-        fprintf(stderr, "%s is not a readable library (orvex --check tells why).\n", library_name);
-    } else {
+    return with_library_input(library_name, "can't open %s.\n", [&](FILE* stream) {
+        Library library;
+        if (!read_library(stream, library)) {
+            fprintf(stderr, "%s is not a readable library (orvex --check tells why).\n", library_name);
+            return 1;
+        }
         check_library_bodies(stream, library);
-        if (choose_modules(stream, library, library_name, module_name_count, module_names, chosen) &&
-            destinations_free(stream, library_name, chosen))
-            status = write_modules(stream, library, chosen);
-    }
-    fclose(stream);
-    return status;
+        std::vector<Chosen> chosen;
+        if (!choose_modules(stream, library, library_name, module_name_count, module_names, chosen) ||
+            !destinations_free(stream, library_name, chosen))
+            return 1;
+        return write_modules(stream, library, chosen);
+    });
 }
