@@ -33,6 +33,9 @@ extern int32_t module_count;
 extern int32_t symbol_count;
 extern int32_t pool_fill;
 
+// Whether `length` bytes and a zero byte fit into string_pool at pool_fill.
+bool pool_fits(int length);
+
 // Copies `length` bytes and a zero byte to string_pool at pool_fill, moves
 // pool_fill past them and returns the copy; null, and nothing changed, when
 // they would pass the pool's end. Every name of the run is stored here.

@@ -213,9 +213,8 @@ void count_down_exports(Library& library, const ObjectRecord& record, long long 
             add_problem(library, LIB_MODULE_EXPORT_UNREADABLE, record_offset + s, 0, 0, module);
             return;
         }
-        const char* text = reinterpret_cast<const char*>(record.bytes + entry.name_length_offset + 1);
-        // The builder keeps a symbol's name up to its first zero byte.
-        const std::string_view name(text, std::find(text, text + entry.name_length, '\0') - text);
+        const std::string_view name(reinterpret_cast<const char*>(export_name_bytes(record, entry)),
+                                    static_cast<size_t>(export_name_kept_length(record, entry)));
         const auto found = std::lower_bound(listed.begin(), listed.end(), name,
                                             [](const ListedName& a, std::string_view b) { return a.name < b; });
         if (found != listed.end() && found->name == name && found->remaining > 0)
