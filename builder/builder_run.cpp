@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "builder_tables.h"
-#include "command_line.h"
 #include "library_output.h"
 #include "library_staging.h"
 #include "library_writer.h"
@@ -19,7 +18,6 @@ namespace {
 
 constexpr char subcommand_prefix[] = "-sub=";
 constexpr int subcommand_prefix_size = sizeof subcommand_prefix - 1;
-constexpr int prefix_fold_limit = 6;
 
 void print_banner() { fprintf(stderr, "Orvex object module library builder\n"); }
 
@@ -74,7 +72,7 @@ bool take_names(int argc, char** argv, BuildForm form, RunNames& run)
         run.count = read_subcommand_file(subcommand_file, name_list);
         if (run.count == SUBCOMMAND_REFUSED)
             return false;
-        if (name_list[1] == nullptr || name_list[1][0] == '\0') {
+        if (name_list[1] == nullptr) {
             fprintf(stderr, "no 'output' in %s.\n", subcommand_file);
             return false;
         }
@@ -134,21 +132,6 @@ bool stage_parts(StagedParts& parts)
     return false;
 }
 
-// The header page, then the module directory, the symbol directory and
-// the bodies.
-LibraryResult write_library_parts(FILE* library_file, const StagedParts& parts)
-{
-    LibraryResult result = write_library_header(parts.module_directory_size, library_file);
-    // From here on string_pool is the copy buffer: no name is read from it.
-    if (result == LIBRARY_OK)
-        result = append_file(library_file, parts.module_directory_file);
-    if (result == LIBRARY_OK)
-        result = append_file(library_file, parts.symbol_directory_file);
-    if (result == LIBRARY_OK)
-        result = append_file(library_file, parts.body_file);
-    return result;
-}
-
 // The library file from the staged parts; false after a message. Only a
 // library is replaced: the name holds an object file when the user left
 // out the library's name, and any other file may be just as dear.
@@ -199,7 +182,7 @@ void print_usage()
 bool is_subcommand_argument(const char* argument)
 {
     strncpy(string_pool, argument, string_pool_size - 1);
-    fold_to_lower(string_pool, prefix_fold_limit);
+    fold_to_lower(string_pool, subcommand_prefix_size);
     return strncmp(string_pool, subcommand_prefix, subcommand_prefix_size) == 0;
 }
 

@@ -1,7 +1,7 @@
 // The run of orvex: banner, the names from the command line or a subcommand
 // file, the scans, the ordering, the three temporary files and the library
-// file. The only place of the builder that prints a message and decides the
-// exit status.
+// file. It decides the exit status and prints the build's messages but the
+// subcommand file's own (subcommand_file.cpp).
 #pragma once
 
 #include <cstdint>

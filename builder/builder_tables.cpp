@@ -11,9 +11,11 @@ int32_t module_count;
 int32_t symbol_count;
 int32_t pool_fill;
 
+bool pool_fits(int length) { return pool_fill + length + 1 <= string_pool_size; }
+
 char* append_to_pool(const void* bytes, int length)
 {
-    if (pool_fill + length + 1 > string_pool_size)
+    if (!pool_fits(length))
         return nullptr;
     char* stored = string_pool + pool_fill;
     memcpy(stored, bytes, static_cast<size_t>(length));

@@ -16,7 +16,7 @@ struct ModuleEntry {
     int32_t first_symbol;  // symbol_count when this file's scan began
     int32_t export_count;
     int32_t byte_size;     // bytes up to the end of the last whole record
-    int32_t first_page;    // among the module bodies; set by write_module_bodies
+    int32_t first_body_page;  // page number among the module bodies; set by write_module_bodies
 };
 
 struct SymbolEntry {
@@ -32,6 +32,9 @@ extern int32_t symbol_order[symbol_table_size];
 extern int32_t module_count;
 extern int32_t symbol_count;
 extern int32_t pool_fill;
+
+// Whether `length` bytes and a zero byte fit into string_pool at pool_fill.
+bool pool_fits(int length);
 
 // Copies `length` bytes and a zero byte to string_pool at pool_fill, moves
 // pool_fill past them and returns the copy; null, and nothing changed, when

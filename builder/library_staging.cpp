@@ -77,6 +77,19 @@ StagingResult stage_library_parts(StagedParts& parts)
     return STAGING_OK;
 }
 
+LibraryResult write_library_parts(FILE* library_file, const StagedParts& parts)
+{
+    LibraryResult result = write_library_header(parts.module_directory_size, library_file);
+    // From here on string_pool is the copy buffer: no name is read from it.
+    if (result == LIBRARY_OK)
+        result = append_file(library_file, parts.module_directory_file);
+    if (result == LIBRARY_OK)
+        result = append_file(library_file, parts.symbol_directory_file);
+    if (result == LIBRARY_OK)
+        result = append_file(library_file, parts.body_file);
+    return result;
+}
+
 void close_staged_parts(StagedParts& parts)
 {
     close_if_open(parts.module_directory_file);

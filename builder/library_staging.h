@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "library_writer.h"
+
 enum StagingResult : int32_t {
     STAGING_OK = 0,
     STAGING_CANNOT_CREATE_TEMPORARY = 1,  // a temporary file cannot be made
@@ -27,6 +29,10 @@ struct StagedParts {
 // written and flushed, to be appended from its start; on any other result
 // the files made so far are closed again.
 StagingResult stage_library_parts(StagedParts& parts);
+
+// The library's areas in their order, into `library_file`: the header page,
+// then the module directory, the symbol directory and the bodies.
+LibraryResult write_library_parts(FILE* library_file, const StagedParts& parts);
 
 // Closes the three files, which removes them. Each has been read back whole
 // by then: a failed close loses nothing, so it is not reported.

@@ -101,14 +101,14 @@ BodiesOutcome write_module_bodies(FILE* body_file)
     for (int32_t k = 0; k < module_count; ++k) {
         const int32_t m = module_order[k];
         ModuleEntry& module = module_table[m];
-        // A plain open, not the scan's open_object_file: the scan has refused
+        // A plain open, not the scan's open_input_file: the scan has refused
         // folders already, and a folder put at the name since then fails its
         // first read, which is reported as the change that it is.
         FILE* object_file = open_file(module.path, "rb");
         if (object_file == nullptr)
             return {BODIES_CANNOT_OPEN, m, page_counter};
         give_object_file_buffer(object_file);
-        module.first_page = page_counter;
+        module.first_body_page = page_counter;
         int64_t copied = 0;
         size_t n;
         do {
@@ -166,7 +166,7 @@ int32_t write_module_directory(int32_t symbol_directory_size, int32_t module_dir
             return 0;
         uint8_t* entry = d.bytes + d.fill;
         memcpy(entry, library_stamp, library_stamp_size);
-        put_u16_be(entry, module_entry_first_page_offset, module.first_page + pages_before_bodies);
+        put_u16_be(entry, module_entry_first_page_offset, module.first_body_page + pages_before_bodies);
         put_u16_be(entry, module_entry_page_count_offset, page_count_of(module.byte_size));
         entry[module_entry_name_length_offset] = static_cast<uint8_t>(length);
         memcpy(entry + module_entry_fixed_size, module.name, length);

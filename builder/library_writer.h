@@ -1,5 +1,5 @@
 // The writers of the library file's areas. They read the tables that the
-// scan and the ordering filled, set every module's first_page, print nothing
+// scan and the ordering filled, set every module's first_body_page, print nothing
 // and return codes or sizes.
 #pragma once
 
@@ -33,7 +33,7 @@ enum LibraryResult : int32_t {
 };
 
 // Copies every object file, in module_order, onto whole pages of the body
-// file and sets its first_page.
+// file and sets its first_body_page.
 BodiesOutcome write_module_bodies(FILE* body_file);
 
 // Symbol directory records and fill; returns the size in bytes (whole pages).

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "builder_tables.h"
-#include "object_file.h"
+#include "input_file.h"
 #include "object_record.h"
 #include "record_fields.h"
 #include "record_layout.h"
@@ -26,9 +26,10 @@ ScanResult take_module_header(int32_t index, const ObjectRecord& record)
     const int length = record.bytes[p];
     if (!all_bytes_printable(record.bytes + p + 1, length))
         return SCAN_UNSUPPORTED;
-    if (pool_fill + length + 1 > string_pool_size)
+    const char* stored = append_to_pool(record.bytes + p + 1, length);
+    if (stored == nullptr)
         return SCAN_POOL_FULL;
-    module_table[index].name = append_to_pool(record.bytes + p + 1, length);
+    module_table[index].name = stored;
     return SCAN_OK;
 }
 
@@ -42,14 +43,14 @@ ScanResult take_export_record(int32_t index, const ObjectRecord& record)
         const int length = entry.name_length;
         // One byte tighter than for module names: a symbol name never takes
         // the pool's last byte. The pool test comes before the count test.
-        if (pool_fill + length + 1 >= string_pool_size)
+        if (!pool_fits(length + 1))
             return SCAN_POOL_FULL;
         if (symbol_count == symbol_limit)
             return SCAN_TOO_MANY_SYMBOLS;
-        const char* stored = append_to_pool(record.bytes + entry.name_length_offset + 1, length);
-        // A zero byte ends the name; the bytes after it are kept as zeros.
-        const size_t kept = strlen(stored);
-        memset(string_pool + (stored - string_pool) + kept, 0, size_t(length) - kept);
+        const char* stored = append_to_pool(export_name_bytes(record, entry), length);
+        // The bytes after the name's end are kept as zeros.
+        const int kept = export_name_kept_length(record, entry);
+        memset(string_pool + (stored - string_pool) + kept, 0, size_t(length - kept));
         symbol_table[symbol_count].name = stored;
         ++symbol_count;
         ++module_table[index].export_count;
@@ -99,7 +100,7 @@ ScanResult scan_object_stream(int32_t index, const char* path, FILE* stream)
 
 ScanResult scan_object(int32_t index, const char* path)
 {
-    FILE* stream = open_object_file(path);
+    FILE* stream = open_input_file(path);
     if (stream == nullptr)
         return SCAN_CANNOT_OPEN;
     give_object_file_buffer(stream);

@@ -5,6 +5,7 @@
 
 #include "builder_tables.h"
 #include "lower_case.h"
+#include "input_file.h"
 #include "platform.h"
 #include "subcommand_text.h"
 
@@ -97,13 +98,7 @@ int32_t read_subcommand_file(const char* file_name, const char* (&name_list)[nam
     // Binary, so that every system reads the same lines: the CR of a CR LF
     // is white space to the fields, and a text stream on Windows would end
     // the file at a Ctrl+Z byte.
-    FILE* file = open_file(file_name, "rb");
-    // A folder opens, but reading it fails at once, which would pass for an
-    // empty file.
-    if (file != nullptr && is_directory_stream(file)) {
-        fclose(file);
-        file = nullptr;
-    }
+    FILE* file = open_input_file(file_name);
     if (file == nullptr) {
         fprintf(stderr, "can't open %s\n", file_name);
         return 0;

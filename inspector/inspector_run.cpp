@@ -1,8 +1,7 @@
 #include "inspector_run.h"
 
 #include "block_lines.h"
-#include "command_line.h"
-#include "object_file.h"
+#include "input_file.h"
 #include "object_record.h"
 #include "platform.h"
 #include "record_dump.h"
@@ -80,7 +79,7 @@ int run_sivrak(int argc, char** argv)
         return finish_output(stdout, 1);
     }
     const char* file_name = argv[1];
-    FILE* in = open_object_file(file_name);
+    FILE* in = open_input_file(file_name);
     if (!in) {
         fprintf(stderr, "can't open %s \n", file_name);
         return finish_output(stdout, 1);

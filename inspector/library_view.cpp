@@ -218,12 +218,6 @@ int inspect_library(FILE* in, const char* file_name, FILE* out)
 int run_sivrak_library(const char* file_name)
 {
     print_sivrak_title();
-    FILE* in = open_library_input(file_name);
-    if (!in) {
-        fprintf(stderr, "can't open %s \n", file_name);
-        return 1;
-    }
-    const int status = inspect_library(in, file_name, stdout);
-    fclose(in);
-    return status;
+    return with_library_input(file_name, "can't open %s \n",
+                              [file_name](FILE* in) { return inspect_library(in, file_name, stdout); });
 }

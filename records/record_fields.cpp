@@ -26,3 +26,12 @@ ExportEntryFit read_export_entry(const ObjectRecord& record, int entry, ExportEn
     found.next_entry = found.name_length_offset + 1 + found.name_length;
     return ENTRY_FITS;
 }
+
+int export_name_kept_length(const ObjectRecord& record, const ExportEntry& entry)
+{
+    const uint8_t* name = export_name_bytes(record, entry);
+    int kept = 0;
+    while (kept < entry.name_length && name[kept] != 0)
+        ++kept;
+    return kept;
+}

@@ -52,3 +52,11 @@ struct ExportEntry {
 // far as the bytes lie inside the body: the kind always when the kind byte
 // does, the name's place and length when ENTRY_FITS.
 ExportEntryFit read_export_entry(const ObjectRecord& record, int entry, ExportEntry& found);
+
+// The bytes of a fitting entry's name, and how many of them the symbol's
+// name takes: a zero byte ends it.
+inline const uint8_t* export_name_bytes(const ObjectRecord& record, const ExportEntry& entry)
+{
+    return record.bytes + entry.name_length_offset + 1;
+}
+int export_name_kept_length(const ObjectRecord& record, const ExportEntry& entry);

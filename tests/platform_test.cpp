@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 
 #include "platform.h"
+#include "test_support.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -30,17 +30,6 @@ const char null_device[] = "/dev/null";
 // A folder private to this test process, removed afterwards.
 class Platform : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::random_device random;
-        folder = fs::temp_directory_path() / ("platform_test_" + std::to_string(random()) + std::to_string(random()));
-        ASSERT_TRUE(fs::create_directory(folder));
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
     // The UTF-8 name that the tools would be given.
     std::string name_of(const std::string& utf8_leaf) const
     {
@@ -56,7 +45,8 @@ protected:
     {
         std::ofstream(fs::u8path(utf8_name), std::ios::binary) << bytes;
     }
-    fs::path folder;
+    PrivateFolder private_folder;
+    const fs::path folder = private_folder.path();
 };
 
 TEST_F(Platform, NonAsciiNameIsTheRealName)

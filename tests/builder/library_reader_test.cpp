@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <random>
@@ -22,48 +21,11 @@
 #include "library_view.h"
 #include "object_bytes.h"
 #include "platform.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-Bytes read_bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_bytes_to(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A folder of this test's own, removed at the end.
-class Folder {
-public:
-    Folder()
-    {
-        std::random_device random;
-        for (;;) {
-            path = fs::temp_directory_path() / ("library_reader_test_" + std::to_string(random()));
-            if (fs::create_directory(path)) break;
-        }
-    }
-    ~Folder() { fs::remove_all(path); }
-    fs::path path;
-};
-
-// A stream over the bytes that the reader sees as a file of their length.
-FILE* stream_of(const Bytes& bytes)
-{
-    FILE* stream = open_temporary_file();
-    if (stream == nullptr) return nullptr;
-    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), stream);
-    fflush(stream);
-    rewind(stream);
-    return stream;
-}
 
 struct Checked {
     Library library;
@@ -75,7 +37,7 @@ struct Checked {
 Checked check_bytes(const Bytes& bytes)
 {
     Checked checked;
-    FILE* stream = stream_of(bytes);
+    FILE* stream = stream_over(bytes);
     EXPECT_NE(stream, nullptr);
     checked.readable = read_library(stream, checked.library);
     if (checked.readable) check_library_bodies(stream, checked.library);
@@ -106,26 +68,26 @@ std::vector<Bytes> small_objects()
     return {alpha, beta, gamma};
 }
 
-Bytes library_of(const Folder& folder, const std::vector<Bytes>& objects, const std::vector<std::string>& names)
+Bytes library_of(const PrivateFolder& folder, const std::vector<Bytes>& objects, const std::vector<std::string>& names)
 {
     std::vector<fs::path> paths;
     for (size_t i = 0; i < objects.size(); ++i) {
-        paths.push_back(folder.path / names[i]);
-        write_bytes_to(paths.back(), objects[i]);
+        paths.push_back(folder.path() / names[i]);
+        write_file_bytes(paths.back().string(), objects[i]);
     }
-    const fs::path library = folder.path / "built.lib";
+    const fs::path library = folder.path() / "built.lib";
     EXPECT_TRUE(build_library(library, paths));
-    return read_bytes(library);
+    return file_bytes(library.string());
 }
 
 TEST(LibraryReader, LibrariesThatOrvexWritesAreIntact)
 {
-    Folder folder;
+    PrivateFolder folder;
     std::vector<fs::path> samples;
     for (const char* name : {"blink.obj", "crc.obj", "timer.obj", "uart.obj"})
         samples.push_back(fs::path(SAMPLES_DIR) / name);
-    ASSERT_TRUE(build_library(folder.path / "samples.lib", samples));
-    const Checked of_samples = check_bytes(read_bytes(folder.path / "samples.lib"));
+    ASSERT_TRUE(build_library(folder.path() / "samples.lib", samples));
+    const Checked of_samples = check_bytes(file_bytes(folder.file("samples.lib")));
     EXPECT_TRUE(of_samples.readable);
     EXPECT_EQ(problems_of(of_samples.library), "");
     EXPECT_EQ(of_samples.check_status, 0);
@@ -244,7 +206,7 @@ class LibraryDamage : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(LibraryDamage, IsFoundWhereItIsAndFailsTheCheck)
 {
-    static Folder folder;
+    static PrivateFolder folder;
     static const Bytes good = library_of(folder, small_objects(), {"a.obj", "b.obj", "c.obj"});
     ASSERT_EQ(good.size(), 7 * page);
     Bytes damaged = good;
@@ -291,7 +253,7 @@ std::vector<Bytes> random_objects(std::mt19937& random, std::vector<std::string>
 
 TEST(LibraryRoundTrip, ExtractAndRebuildGivesTheSameBytes)
 {
-    Folder folder;
+    PrivateFolder folder;
     std::mt19937 random(20261220);
     std::vector<std::string> names;
     std::vector<Bytes> objects = random_objects(random, names);
@@ -302,20 +264,20 @@ TEST(LibraryRoundTrip, ExtractAndRebuildGivesTheSameBytes)
     const Checked checked = check_bytes(original);
     EXPECT_EQ(problems_of(checked.library), "");
 
-    const fs::path out = folder.path / "out";
+    const fs::path out = folder.path() / "out";
     fs::create_directory(out);
-    const std::string library = (folder.path / "built.lib").string();
+    const std::string library = (folder.path() / "built.lib").string();
     ASSERT_EQ(in_folder(out, [&] { return run_library_extract(library.c_str(), 0, nullptr); }), 0);
     std::vector<fs::path> extracted;
     for (size_t i = 0; i < objects.size(); ++i) {
         extracted.push_back(out / (names[i] + ".obj"));
-        EXPECT_EQ(read_bytes(extracted.back()), objects[i]) << names[i];
+        EXPECT_EQ(file_bytes(extracted.back().string()), objects[i]) << names[i];
     }
     EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(out), fs::directory_iterator())),
               objects.size());
     std::reverse(extracted.begin(), extracted.end());  // any order of the files builds the same library
-    ASSERT_TRUE(build_library(folder.path / "rebuilt.lib", extracted));
-    EXPECT_TRUE(read_bytes(folder.path / "rebuilt.lib") == original);
+    ASSERT_TRUE(build_library(folder.path() / "rebuilt.lib", extracted));
+    EXPECT_TRUE(file_bytes(folder.file("rebuilt.lib")) == original);
 }
 
 // Extraction that must refuse: nothing written, in the folder or beside it.
@@ -339,7 +301,7 @@ std::vector<std::string> folder_listing(const fs::path& folder)
 // right: a name that orvex itself would never take.
 Bytes with_byte_in_names(Bytes lib, uint8_t value)
 {
-    FILE* stream = stream_of(lib);
+    FILE* stream = stream_over(lib);
     Library library;
     EXPECT_TRUE(read_library(stream, library));
     fclose(stream);
@@ -377,7 +339,7 @@ TEST(LibraryExtract, RefusesBeforeWritingAnything)
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.what);
-        Folder folder;
+        PrivateFolder folder;
         std::vector<Bytes> objects;
         std::vector<std::string> files;
         for (size_t i = 0; i < refusal.module_names.size(); ++i) {
@@ -385,14 +347,14 @@ TEST(LibraryExtract, RefusesBeforeWritingAnything)
             files.push_back("in" + std::to_string(i) + ".obj");
         }
         const Bytes lib = with_byte_in_names(library_of(folder, objects, files), 0x07);
-        write_bytes_to(folder.path / "hostile.lib", lib);
-        for (const std::string& file : files) fs::remove(folder.path / file);
-        fs::remove(folder.path / "built.lib");
-        const fs::path inside = folder.path / "a" / "b";
+        write_file_bytes(folder.file("hostile.lib"), lib);
+        for (const std::string& file : files) fs::remove(folder.path() / file);
+        fs::remove(folder.path() / "built.lib");
+        const fs::path inside = folder.path() / "a" / "b";
         fs::create_directories(inside);
-        const std::vector<std::string> before = folder_listing(folder.path);
+        const std::vector<std::string> before = folder_listing(folder.path());
 
-        const std::string library = (folder.path / "hostile.lib").string();
+        const std::string library = (folder.path() / "hostile.lib").string();
         std::vector<char*> asked;
         for (const std::string& name : refusal.asked) asked.push_back(const_cast<char*>(name.c_str()));
         ::testing::internal::CaptureStderr();
@@ -403,42 +365,42 @@ TEST(LibraryExtract, RefusesBeforeWritingAnything)
         EXPECT_EQ(status, 1);
         EXPECT_NE(said.find(refusal.message), std::string::npos) << said;
         EXPECT_NE(said.find("nothing was written"), std::string::npos) << said;
-        EXPECT_EQ(folder_listing(folder.path), before);
+        EXPECT_EQ(folder_listing(folder.path()), before);
     }
 }
 
 TEST(LibraryExtract, ReplacesALinkAtTheDestinationWithoutFollowingIt)
 {
-    Folder folder;
+    PrivateFolder folder;
     const Bytes object = object_module("LINKED", {"linked_sym"});
     library_of(folder, {object}, {"in.obj"});
-    const fs::path inside = folder.path / "inside";
+    const fs::path inside = folder.path() / "inside";
     fs::create_directory(inside);
-    const fs::path outside = folder.path / "outside.obj";
-    write_bytes_to(outside, text_bytes("not to be touched"));
+    const fs::path outside = folder.path() / "outside.obj";
+    write_file_bytes(outside.string(), text_bytes("not to be touched"));
     std::error_code error;
     fs::create_symlink(outside, inside / "LINKED.obj", error);
     if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
-    const std::string library = (folder.path / "built.lib").string();
+    const std::string library = (folder.path() / "built.lib").string();
     ASSERT_EQ(in_folder(inside, [&] { return run_library_extract(library.c_str(), 0, nullptr); }), 0);
     EXPECT_FALSE(fs::is_symlink(inside / "LINKED.obj"));
-    EXPECT_EQ(read_bytes(inside / "LINKED.obj"), object);
-    EXPECT_EQ(read_bytes(outside), text_bytes("not to be touched"));
+    EXPECT_EQ(file_bytes((inside / "LINKED.obj").string()), object);
+    EXPECT_EQ(file_bytes(outside.string()), text_bytes("not to be touched"));
 }
 
 TEST(LibraryExtract, NamedModulesOnly)
 {
-    Folder folder;
+    PrivateFolder folder;
     const std::vector<Bytes> objects = small_objects();
     library_of(folder, objects, {"a.obj", "b.obj", "c.obj"});
-    const fs::path out = folder.path / "out";
+    const fs::path out = folder.path() / "out";
     fs::create_directory(out);
-    const std::string library = (folder.path / "built.lib").string();
+    const std::string library = (folder.path() / "built.lib").string();
     char gamma[] = "GAMMA";
     char* asked[] = {gamma};
     ASSERT_EQ(in_folder(out, [&] { return run_library_extract(library.c_str(), 1, asked); }), 0);
     EXPECT_EQ(folder_listing(out), std::vector<std::string>{(out / "GAMMA.obj").string()});
-    EXPECT_EQ(read_bytes(out / "GAMMA.obj"), objects[2]);
+    EXPECT_EQ(file_bytes((out / "GAMMA.obj").string()), objects[2]);
 }
 
 }  // namespace

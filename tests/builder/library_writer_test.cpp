@@ -163,7 +163,7 @@ TEST_F(Writer, EntryTooLongForAnyRecordWritesNothing)
 TEST_F(Writer, ModuleEntryFields)
 {
     set_names(MODULES, {4});
-    module_table[0].first_page = 5;
+    module_table[0].first_body_page = 5;
     module_table[0].byte_size = 513;
     ASSERT_EQ(write_module_directory(512, 256, file), 256);
     const Bytes bytes = contents_of(file);
@@ -225,9 +225,9 @@ TEST_F(Bodies, WholePagesInModuleOrder)
     add_module(1, b, 256);
     const BodiesOutcome bodies = write_module_bodies(file);
     ASSERT_EQ(bodies.result, BODIES_OK);
-    EXPECT_EQ(module_table[2].first_page, 0);
-    EXPECT_EQ(module_table[0].first_page, 3);
-    EXPECT_EQ(module_table[1].first_page, 5);
+    EXPECT_EQ(module_table[2].first_body_page, 0);
+    EXPECT_EQ(module_table[0].first_body_page, 3);
+    EXPECT_EQ(module_table[1].first_body_page, 5);
     EXPECT_EQ(bodies.pages, 7);
     const Bytes bytes = contents_of(file);
     ASSERT_EQ(bytes.size(), 7u * 256);

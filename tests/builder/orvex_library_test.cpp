@@ -13,7 +13,7 @@
 
 #include "library_reader.h"
 #include "object_bytes.h"
-#include "object_file.h"
+#include "input_file.h"
 #include "test_support.h"
 
 namespace {
@@ -44,7 +44,7 @@ struct LibraryView {
 LibraryView read_library_view(const std::string& path)
 {
     LibraryView out;
-    FILE* stream = open_object_file(path.c_str());
+    FILE* stream = open_input_file(path.c_str());
     EXPECT_NE(stream, nullptr) << path;
     if (stream == nullptr) return out;
     Library library;

@@ -173,10 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string library_path = folder + "/lib.lib";
     FILE* library = fopen(library_path.c_str(), "wb");
     FUZZ_CHECK(library != nullptr);
-    FUZZ_CHECK(write_library_header(module_size, library) == LIBRARY_OK);
-    FUZZ_CHECK(append_file(library, parts.module_directory_file) == LIBRARY_OK);
-    FUZZ_CHECK(append_file(library, parts.symbol_directory_file) == LIBRARY_OK);
-    FUZZ_CHECK(append_file(library, parts.body_file) == LIBRARY_OK);
+    FUZZ_CHECK(write_library_parts(library, parts) == LIBRARY_OK);
     FUZZ_CHECK(fclose(library) == 0);
     // Each part was appended to its end, so its position is its size.
     const size_t staged_size = page + size_t(module_size) + size_t(ftell(parts.symbol_directory_file)) +

@@ -119,10 +119,7 @@ void run_on_built_library(const uint8_t* data, size_t size)
     if (stage_library_parts(parts) != STAGING_OK) return;
     FILE* library = open_temporary_file();
     FUZZ_CHECK(library != nullptr);
-    const bool built = write_library_header(parts.module_directory_size, library) == LIBRARY_OK &&
-                       append_file(library, parts.module_directory_file) == LIBRARY_OK &&
-                       append_file(library, parts.symbol_directory_file) == LIBRARY_OK &&
-                       append_file(library, parts.body_file) == LIBRARY_OK && fflush(library) == 0;
+    const bool built = write_library_parts(library, parts) == LIBRARY_OK && fflush(library) == 0;
     close_staged_parts(parts);
     if (built) {
         Library read;

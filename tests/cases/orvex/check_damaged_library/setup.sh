@@ -1,4 +1,4 @@
-cp "$(dirname "$0")"/../../../../samples/*.obj . && "$(dirname "$MKOBJ")/orvex" all.lib blink.obj crc.obj timer.obj uart.obj 2>/dev/null && rm -f blink.obj crc.obj timer.obj uart.obj
+. "$(dirname "$0")/../../../e2e/samples_library.sh"
 # The header's checksum byte, a byte of CRC16's export name (page 5) and a
 # byte of the zero fill after UART's last record (page 9).
 printf '\x00' | dd of=all.lib bs=1 seek=42 conv=notrunc 2>/dev/null

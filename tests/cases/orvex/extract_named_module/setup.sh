@@ -1,1 +1,1 @@
-cp "$(dirname "$0")"/../../../../samples/*.obj . && "$(dirname "$MKOBJ")/orvex" all.lib blink.obj crc.obj timer.obj uart.obj 2>/dev/null && rm -f blink.obj crc.obj timer.obj uart.obj
+. "$(dirname "$0")/../../../e2e/samples_library.sh"

@@ -19,34 +19,32 @@
 constexpr int32_t library_directory_max_pages = 2048;
 // Problems kept for the report; the rest are only counted.
 constexpr size_t library_problem_limit = 256;
-// The fixed part of the header record before the tool identifier's bytes.
-constexpr int library_header_min_length = 35;
 
 enum LibraryProblemCode {
-    LIB_LENGTH_NOT_PAGES,            // a: the file's length
-    LIB_TOO_MANY_PAGES,              // a: the file's pages
+    LIB_LENGTH_NOT_PAGES,            // found: the file's length
+    LIB_TOO_MANY_PAGES,              // found: the file's pages
     LIB_HEADER_CUT_SHORT,            // the file ends inside the header record
-    LIB_HEADER_TYPE,                 // a: the type byte
-    LIB_HEADER_TOO_SHORT,            // a: L, too short for the header's fields
-    LIB_HEADER_LENGTH,               // a: L, b: 35 + the identifier's length
+    LIB_HEADER_TYPE,                 // found: the type byte
+    LIB_HEADER_TOO_SHORT,            // found: L, too short for the header's fields
+    LIB_HEADER_LENGTH,               // found: L, compared_with: header_fixed_length + the identifier's length
     LIB_HEADER_CHECKSUM,
     LIB_HEADER_FILL,                 // a non-zero byte after the header record on page 0
     LIB_DIRECTORY_CUT_SHORT,         // area; the record is cut short by the file's end or its length byte
     LIB_DIRECTORY_TOO_LONG,          // area; no last record within library_directory_max_pages
     LIB_DIRECTORY_NO_LAST_RECORD,    // area; the zero fill begins before a record of the last type
-    LIB_DIRECTORY_TYPE,              // area; a: the type byte
+    LIB_DIRECTORY_TYPE,              // area; found: the type byte
     LIB_DIRECTORY_CHECKSUM,          // area
     LIB_DIRECTORY_ENTRY_CUT_SHORT,   // area; an entry runs past its record's checksum byte
     LIB_DIRECTORY_FILL,              // area; a non-zero byte after the last record
-    LIB_MODULE_COUNT,                // a: the header's count, b: the entries
-    LIB_SYMBOL_COUNT,                // a: the header's count, b: the entries
-    LIB_SYMBOL_DIRECTORY_PAGE,       // a: the header's page, b: where the directory starts
+    LIB_MODULE_COUNT,                // found: the header's count, compared_with: the entries
+    LIB_SYMBOL_COUNT,                // found: the header's count, compared_with: the entries
+    LIB_SYMBOL_DIRECTORY_PAGE,       // found: the header's page, compared_with: where the directory starts
     LIB_MODULE_ORDER,                // module: out of name order after the one before
     LIB_SYMBOL_ORDER,                // symbol: out of name order after the one before
-    LIB_SYMBOL_MODULE_NUMBER,        // symbol; a: its module number, b: the module count
-    LIB_MODULE_BEFORE_BODIES,        // module; a: its first page, b: the first page after the directories
-    LIB_MODULE_OVERLAP,              // module; a: its first page, b: the first page after the module before
-    LIB_MODULE_OUTSIDE_FILE,         // module; a: its last page, b: the file's pages
+    LIB_SYMBOL_MODULE_NUMBER,        // symbol; found: its module number, compared_with: the module count
+    LIB_MODULE_BEFORE_BODIES,        // module; found: its first page, compared_with: the first page after the directories
+    LIB_MODULE_OVERLAP,              // module; found: its first page, compared_with: the first page after the module before
+    LIB_MODULE_OUTSIDE_FILE,         // module; found: its last page, compared_with: the file's pages
     LIB_MODULE_RECORD_CUT_SHORT,     // module; a record runs past the module's pages or has L below 2
     LIB_MODULE_RECORD_CHECKSUM,      // module
     LIB_MODULE_FILL,                 // module; a non-zero byte after its last record
@@ -55,8 +53,8 @@ enum LibraryProblemCode {
     LIB_MODULE_EXPORT_UNREADABLE,    // module; an export entry without a layout or past the checksum byte
     LIB_MODULE_EXPORT_NOT_LISTED,    // module; text: a name it exports that the symbol directory lacks
     LIB_MODULE_LISTED_NOT_EXPORTED,  // module; text: a name listed for it that it does not export
-    LIB_MODULE_PAGE_COUNT,           // module; a: its page count, b: the pages its object file takes
-    LIB_PAGES_OF_NO_AREA,            // a, b: the first and last page that no area holds
+    LIB_MODULE_PAGE_COUNT,           // module; found: its page count, compared_with: the pages its object file takes
+    LIB_PAGES_OF_NO_AREA,            // found, compared_with: the first and last page that no area holds
 };
 
 enum LibraryArea {
@@ -66,10 +64,12 @@ enum LibraryArea {
 
 struct LibraryProblem {
     LibraryProblemCode code;
-    long long offset;    // in the file: page offset / 256, offset % 256 in it
+    long long offset;    // in the file: page offset / page_size, offset % page_size in it
     LibraryArea area;    // for the directory codes
     int32_t entry;       // module or symbol entry concerned, or -1
-    long long a, b;      // see the codes
+    // The numbers the message gives: what the file holds and what that was
+    // compared with (see the codes).
+    long long found, compared_with;
     std::string text;    // a name, for the codes that give one
 };
 
@@ -104,11 +104,9 @@ struct LibrarySymbol {
 
 struct Library {
     long long file_size;
-    bool header_read;        // the header record is whole, of type 0xE0, with all its fields
     bool directories_read;   // both directories walked to their last records
     LibraryHeader header;
-    int32_t symbol_directory_page;  // where the symbol directory was read
-    int32_t bodies_page;            // the first page after it
+    int32_t bodies_page;     // the first page after the symbol directory
     std::vector<LibraryModule> modules;
     std::vector<LibrarySymbol> symbols;
     std::vector<bool> module_sound;  // by module: see module_pages_sound
@@ -145,8 +143,6 @@ void start_library(FILE* stream, Library& library);
 void check_library_bodies(FILE* stream, Library& library);
 
 std::string library_module_name(const Library& library, size_t module);
-// A name as the reports show it: every unprintable byte as '.'.
-std::string shown_name(const std::string& name);
 std::string library_symbol_name(const Library& library, size_t symbol);
 // "1 page", "2 pages": the count and the noun, plural but for one.
 std::string counted(long long count, const char* noun);
@@ -162,7 +158,7 @@ std::string describe_library_problem(const Library& library, const LibraryProble
 void check_library_structure(Library& library);
 
 // The header record at offset 0; false (and a problem) when it cannot be
-// decoded. Sets library.header and library.header_read.
+// decoded. Sets library.header.
 bool read_library_header(FILE* stream, Library& library);
 
 // The page to read the symbol directory from, after the module directory

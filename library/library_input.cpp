@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "object_file.h"
+#include "input_file.h"
 #include "platform.h"
 
 namespace {
@@ -29,7 +29,7 @@ bool copy_limited(FILE* in, FILE* out)
 FILE* open_library_input(const char* name)
 {
     const bool standard_input = strcmp(name, "-") == 0;
-    FILE* in = standard_input ? open_standard_input() : open_object_file(name);
+    FILE* in = standard_input ? open_standard_input() : open_input_file(name);
     if (in == nullptr)
         return nullptr;
     if (!standard_input && recorded_size(in) > 0)

@@ -28,11 +28,22 @@ struct CommandLine {
 // options.
 CommandLine read_command_line(int argc, char** argv, bool (*is_tool_option)(const char* argument));
 
-// The help text and its last line (which names the manual pages as this
-// system keeps them), or "<tool> <version>\n", on standard output; returns
-// the exit status: 0, or 1 when standard output could not be written.
-int print_help(const char* help_text, const std::string& last_line);
-int print_version(const char* tool, const char* version);
+// Whether `argument` is exactly `word`.
+bool is_word(const char* argument, const char* word);
 
-// "unknown option <argument>\n" on standard error.
-void print_unknown_option(const char* argument);
+// What each tool answers alike: -h and --help with its help text and a last
+// line (which names the manual pages as this system keeps them), -V and
+// --version with "<tool> <version>\n", and an unknown option with its own
+// refusal.
+struct CommonAnswers {
+    const char* tool;
+    const char* version;
+    const char* help_text;
+    std::string help_last_line;
+    int (*refuse_option)(const char* argument);
+};
+
+// For COMMAND_HELP, COMMAND_VERSION and COMMAND_UNKNOWN_OPTION: answers the
+// line, sets `status` (help and version: 0, or 1 when standard output could
+// not be written) and returns true. False for the other forms.
+bool answer_common_form(const CommandLine& line, const CommonAnswers& answers, int& status);

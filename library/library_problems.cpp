@@ -4,6 +4,7 @@
 
 #include "library_reader.h"
 #include "record_layout.h"
+#include "report_output.h"
 
 namespace {
 
@@ -33,14 +34,6 @@ std::string counted(long long count, const char* noun)
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-std::string shown_name(const std::string& name)
-{
-    std::string shown = name;
-    for (char& c : shown)
-        c = shown_char(static_cast<uint8_t>(c));
-    return shown;
-}
-
 std::string describe_library_problem(const Library& library, const LibraryProblem& problem)
 {
     const std::string area = area_name(problem.area);
@@ -48,33 +41,33 @@ std::string describe_library_problem(const Library& library, const LibraryProble
     const std::string name = shown_name(problem.text);
     switch (problem.code) {
     case LIB_LENGTH_NOT_PAGES:
-        return formatted("file length %lld is not a whole number of 256-byte pages", problem.a);
-    case LIB_TOO_MANY_PAGES: return formatted("file has %lld pages, more than 65536", problem.a);
+        return formatted("file length %lld is not a whole number of 256-byte pages", problem.found);
+    case LIB_TOO_MANY_PAGES: return formatted("file has %lld pages, more than 65536", problem.found);
     case LIB_HEADER_CUT_SHORT: return "header record cut short";
-    case LIB_HEADER_TYPE: return formatted("header record type is 0x%02llx, not 0xe0", problem.a);
-    case LIB_HEADER_TOO_SHORT: return formatted("header record length %lld is too short for its fields", problem.a);
+    case LIB_HEADER_TYPE: return formatted("header record type is 0x%02llx, not 0xe0", problem.found);
+    case LIB_HEADER_TOO_SHORT: return formatted("header record length %lld is too short for its fields", problem.found);
     case LIB_HEADER_LENGTH:
-        return formatted("header record length %lld does not match its tool identifier (%lld)", problem.a, problem.b);
+        return formatted("header record length %lld does not match its tool identifier (%lld)", problem.found, problem.compared_with);
     case LIB_HEADER_CHECKSUM: return "header record checksum does not hold";
     case LIB_HEADER_FILL: return "non-zero byte after the header record";
     case LIB_DIRECTORY_CUT_SHORT: return area + " record cut short";
     case LIB_DIRECTORY_TOO_LONG:
         return area + formatted(" has no last record within %lld pages", library_directory_max_pages);
     case LIB_DIRECTORY_NO_LAST_RECORD:
-        return area + formatted(" ends without its last record (type 0x%02llx)", problem.a);
-    case LIB_DIRECTORY_TYPE: return area + formatted(" record of type 0x%02llx", problem.a);
+        return area + formatted(" ends without its last record (type 0x%02llx)", problem.found);
+    case LIB_DIRECTORY_TYPE: return area + formatted(" record of type 0x%02llx", problem.found);
     case LIB_DIRECTORY_CHECKSUM: return area + " record checksum does not hold";
     case LIB_DIRECTORY_ENTRY_CUT_SHORT: return area + " entry runs past its record";
     case LIB_DIRECTORY_FILL: return "non-zero byte after the " + area + "'s last record";
     case LIB_MODULE_COUNT:
-        return "header counts " + counted(problem.a, "module") +
-               formatted(", the module directory holds %lld", problem.b);
+        return "header counts " + counted(problem.found, "module") +
+               formatted(", the module directory holds %lld", problem.compared_with);
     case LIB_SYMBOL_COUNT:
-        return "header counts " + counted(problem.a, "symbol") +
-               formatted(", the symbol directory holds %lld", problem.b);
+        return "header counts " + counted(problem.found, "symbol") +
+               formatted(", the symbol directory holds %lld", problem.compared_with);
     case LIB_SYMBOL_DIRECTORY_PAGE:
-        return formatted("header puts the symbol directory on page %lld, it starts on page %lld", problem.a,
-                         problem.b);
+        return formatted("header puts the symbol directory on page %lld, it starts on page %lld", problem.found,
+                         problem.compared_with);
     case LIB_MODULE_ORDER: return module + " is out of name order";
     case LIB_SYMBOL_ORDER:
         return "symbol #" + std::to_string(problem.entry) + " " +
@@ -82,14 +75,14 @@ std::string describe_library_problem(const Library& library, const LibraryProble
     case LIB_SYMBOL_MODULE_NUMBER:
         return "symbol #" + std::to_string(problem.entry) + " " +
                shown_name(library_symbol_name(library, static_cast<size_t>(problem.entry))) +
-               formatted(" has module number %lld, not below the module count %lld", problem.a, problem.b);
+               formatted(" has module number %lld, not below the module count %lld", problem.found, problem.compared_with);
     case LIB_MODULE_BEFORE_BODIES:
-        return module + formatted(" starts on page %lld, before the module bodies (page %lld)", problem.a, problem.b);
+        return module + formatted(" starts on page %lld, before the module bodies (page %lld)", problem.found, problem.compared_with);
     case LIB_MODULE_OVERLAP:
         return module + formatted(" starts on page %lld, inside the module before it (free from page %lld)",
-                                  problem.a, problem.b);
+                                  problem.found, problem.compared_with);
     case LIB_MODULE_OUTSIDE_FILE:
-        return module + formatted(" ends on page %lld, past the file's ", problem.a) + counted(problem.b, "page");
+        return module + formatted(" ends on page %lld, past the file's ", problem.found) + counted(problem.compared_with, "page");
     case LIB_MODULE_RECORD_CUT_SHORT: return module + ": record cut short";
     case LIB_MODULE_RECORD_CHECKSUM: return module + ": record checksum does not hold";
     case LIB_MODULE_FILL: return module + ": non-zero byte after its last record";
@@ -100,12 +93,12 @@ std::string describe_library_problem(const Library& library, const LibraryProble
     case LIB_MODULE_LISTED_NOT_EXPORTED:
         return module + ": the symbol directory lists " + name + " for it, but it does not export it";
     case LIB_MODULE_PAGE_COUNT:
-        return module + formatted(": page count %lld, more than the ", problem.a) + counted(problem.b, "page") +
+        return module + formatted(": page count %lld, more than the ", problem.found) + counted(problem.compared_with, "page") +
                " that its object file takes";
     case LIB_PAGES_OF_NO_AREA:
-        if (problem.a == problem.b)
-            return formatted("page %lld belongs to no module", problem.a);
-        return formatted("pages %lld to %lld belong to no module", problem.a, problem.b);
+        if (problem.found == problem.compared_with)
+            return formatted("page %lld belongs to no module", problem.found);
+        return formatted("pages %lld to %lld belong to no module", problem.found, problem.compared_with);
     }
     return "problem";
 }

@@ -1,8 +1,8 @@
-#include "object_file.h"
+#include "input_file.h"
 
 #include "platform.h"
 
-FILE* open_object_file(const char* path)
+FILE* open_input_file(const char* path)
 {
     FILE* stream = open_file(path, "rb");
     if (stream != nullptr && is_directory_stream(stream)) {

@@ -17,3 +17,20 @@ constexpr long long library_input_limit = static_cast<long long>(max_library_pag
 // library_input_limit bytes. Null when the name cannot be opened, is a
 // folder, or when no temporary copy could be made.
 FILE* open_library_input(const char* name);
+
+// The frame of every mode that reads a library: opens `name` as above, runs
+// mode(stream) and closes the stream, returning mode's status. When it
+// cannot be opened, `cannot_open_format` (its one %s is the name) goes to
+// standard error and the status is 1.
+template <typename Mode>
+int with_library_input(const char* name, const char* cannot_open_format, Mode mode)
+{
+    FILE* stream = open_library_input(name);
+    if (stream == nullptr) {
+        fprintf(stderr, cannot_open_format, name);
+        return 1;
+    }
+    const int status = mode(stream);
+    fclose(stream);  // read only: nothing is lost if the close fails
+    return status;
+}

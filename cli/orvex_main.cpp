@@ -30,8 +30,6 @@ const char library_usage[] =
     "\torvex --check LIBFILE\n"
     "\torvex --extract LIBFILE [MODULE ...]\n";
 
-bool is_word(const char* argument, const char* word) { return strcmp(argument, word) == 0; }
-
 bool is_reading_mode(const char* argument)
 {
     return is_word(argument, "--list") || is_word(argument, "--check") || is_word(argument, "--extract");
@@ -66,15 +64,15 @@ int main(int argc, char** argv)
     // Options count only as the first argument; any other command line is
     // a build, as it always was.
     const CommandLine line = read_command_line(argc, arguments, is_orvex_option);
-    switch (line.form) {
-    case COMMAND_HELP:
-        return print_help(help_text, "Exit status 0 on success, 1 after any message. See " + manual_page("orvex", 1) +
-                                         " and " + manual_page("orvex-formats", 5) + ".\n");
-    case COMMAND_VERSION: return print_version("orvex", ORVEX_VERSION);
-    case COMMAND_UNKNOWN_OPTION: return refuse_orvex_option(line.arguments[1]);
-    case COMMAND_NAMES: return run_builder(line.count, line.arguments, BUILD_FROM_NAMES);
-    case COMMAND_TOOL_OPTION: break;
-    }
+    const CommonAnswers answers{"orvex", ORVEX_VERSION, help_text,
+                                "Exit status 0 on success, 1 after any message. See " + manual_page("orvex", 1) +
+                                    " and " + manual_page("orvex-formats", 5) + ".\n",
+                                refuse_orvex_option};
+    int status = 0;
+    if (answer_common_form(line, answers, status))
+        return status;
+    if (line.form == COMMAND_NAMES)
+        return run_builder(line.count, line.arguments, BUILD_FROM_NAMES);
     if (is_reading_mode(line.arguments[1]))
         return run_reading_mode(line.count, line.arguments);
     return run_builder(line.count, line.arguments, BUILD_FROM_SUBCOMMAND_FILE);

@@ -17,7 +17,7 @@ uint16_t u16_at(const uint8_t* bytes, int offset)
     return static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
 }
 
-void add_problem(Library& library, LibraryProblemCode code, long long offset, long long a = 0, long long b = 0,
+void add_problem(Library& library, LibraryProblemCode code, long long offset, long long found = 0, long long compared_with = 0,
                  int32_t entry = -1, LibraryArea area = AREA_MODULE_DIRECTORY, std::string text = {})
 {
     ++library.problem_count;
@@ -28,7 +28,7 @@ void add_problem(Library& library, LibraryProblemCode code, long long offset, lo
     } else {
         ++library.structure_problem_count;
     }
-    library.last_problem = {code, offset, area, entry, a, b, std::move(text)};
+    library.last_problem = {code, offset, area, entry, found, compared_with, std::move(text)};
     if (library.problems.size() < library_problem_limit)
         library.problems.push_back(library.last_problem);
 }
@@ -213,9 +213,8 @@ void count_down_exports(Library& library, const ObjectRecord& record, long long 
             add_problem(library, LIB_MODULE_EXPORT_UNREADABLE, record_offset + s, 0, 0, module);
             return;
         }
-        const char* text = reinterpret_cast<const char*>(record.bytes + entry.name_length_offset + 1);
-        // The builder keeps a symbol's name up to its first zero byte.
-        const std::string_view name(text, std::find(text, text + entry.name_length, '\0') - text);
+        const std::string_view name(reinterpret_cast<const char*>(export_name_bytes(record, entry)),
+                                    static_cast<size_t>(export_name_kept_length(record, entry)));
         const auto found = std::lower_bound(listed.begin(), listed.end(), name,
                                             [](const ListedName& a, std::string_view b) { return a.name < b; });
         if (found != listed.end() && found->name == name && found->remaining > 0)
@@ -232,7 +231,6 @@ bool read_library_header(FILE* stream, Library& library)
 {
     LibraryHeader& header = library.header;
     header = LibraryHeader{};
-    library.header_read = false;
     ObjectRecord record;
     if (!seek_to_offset(stream, 0) || read_record(stream, record) != RECORD_WHOLE) {
         add_problem(library, LIB_HEADER_CUT_SHORT, 0);
@@ -246,7 +244,7 @@ bool read_library_header(FILE* stream, Library& library)
         add_problem(library, LIB_HEADER_TYPE, record_type_offset, record.type);
         return false;
     }
-    if (record.length < library_header_min_length) {
+    if (record.length < header_fixed_length) {
         add_problem(library, LIB_HEADER_TOO_SHORT, record_length_offset, record.length);
         return false;
     }
@@ -255,15 +253,14 @@ bool read_library_header(FILE* stream, Library& library)
     header.symbol_directory_page = u16_at(record.bytes, header_symbol_directory_page_offset);
     const int identifier_length = record.bytes[header_identifier_length_offset];
     header.identifier_length = std::min(identifier_length, checksum_offset_of(record.length) - header_identifier_offset);
-    if (record.length != library_header_min_length + identifier_length)
+    if (record.length != header_fixed_length + identifier_length)
         add_problem(library, LIB_HEADER_LENGTH, record_length_offset, record.length,
-                    library_header_min_length + identifier_length);
+                    header_fixed_length + identifier_length);
     if (!header.checksum_ok)
         add_problem(library, LIB_HEADER_CHECKSUM, checksum_offset_of(record.length));
     const long long stray = first_nonzero_byte(stream, record.length, page_bytes);
     if (stray >= 0)
         add_problem(library, LIB_HEADER_FILL, stray);
-    library.header_read = true;
     return true;
 }
 
@@ -343,9 +340,7 @@ long long first_nonzero_byte(FILE* stream, long long from, long long to)
 void start_library(FILE* stream, Library& library)
 {
     library.file_size = recorded_size(stream);
-    library.header_read = false;
     library.directories_read = false;
-    library.symbol_directory_page = 0;
     library.bodies_page = 0;
     library.modules.clear();
     library.symbols.clear();
@@ -383,7 +378,6 @@ int32_t symbol_directory_page_after(Library& library, int32_t module_directory_e
     if (module_directory_end >= 0 && module_directory_end != library.header.symbol_directory_page)
         add_problem(library, LIB_SYMBOL_DIRECTORY_PAGE, header_symbol_directory_page_offset,
                     library.header.symbol_directory_page, module_directory_end);
-    library.symbol_directory_page = symbol_page;
     return symbol_page;
 }
 

@@ -31,12 +31,7 @@ int list_library(FILE* stream, const char* library_name, FILE* out, FILE* err)
 
 int run_library_list(const char* library_name)
 {
-    FILE* stream = open_library_input(library_name);
-    if (stream == nullptr) {
-        fprintf(stderr, "can't open %s.\n", library_name);
-        return 1;
-    }
-    const int status = list_library(stream, library_name, stdout, stderr);
-    fclose(stream);
-    return finish_output(stdout, status);
+    return with_library_input(library_name, "can't open %s.\n", [library_name](FILE* stream) {
+        return finish_output(stdout, list_library(stream, library_name, stdout, stderr));
+    });
 }

@@ -1,6 +1,6 @@
 // The modes of orvex that read a library instead of building one: --list,
 // --check and --extract. Each returns the exit status; they print, the
-// reader they rest on (records/library_reader.h) does not.
+// reader they rest on (library/library_reader.h) does not.
 #pragma once
 
 #include <cstdio>

@@ -5,11 +5,13 @@
 #include "checked_io.h"
 #include "library_input.h"
 #include "device_names.h"
+#include "library_layout.h"
 #include "library_modes.h"
 #include "library_reader.h"
 #include "lower_case.h"
 #include "platform.h"
 #include "replaced_file.h"
+#include "report_output.h"
 
 namespace {
 
@@ -61,7 +63,7 @@ bool write_module_file(FILE* library_stream, const Library& library, const Chose
     ReplacedFile out;
     if (!open_replaced_file(out, chosen.file_name.c_str(), REPLACE_ATOMICALLY))
         return false;
-    const long long from = static_cast<long long>(library.modules[chosen.module].first_page) * 256;
+    const long long from = static_cast<long long>(library.modules[chosen.module].first_page) * page_size;
     if (!copy_module(library_stream, from, chosen.end, out.stream)) {
         discard_replaced_file(out);
         return false;
@@ -184,22 +186,17 @@ bool is_safe_module_file_name(const char* name, size_t length)
 
 int run_library_extract(const char* library_name, int module_name_count, char** module_names)
 {
-    FILE* stream = open_library_input(library_name);
-    if (stream == nullptr) {
-        fprintf(stderr, "can't open %s.\n", library_name);
-        return 1;
-    }
-    Library library;
-    std::vector<Chosen> chosen;
-    int status = 1;
-    if (!read_library(stream, library)) {
-        fprintf(stderr, "%s is not a readable library (orvex --check tells why).\n", library_name);
-    } else {
+    return with_library_input(library_name, "can't open %s.\n", [&](FILE* stream) {
+        Library library;
+        if (!read_library(stream, library)) {
+            fprintf(stderr, "%s is not a readable library (orvex --check tells why).\n", library_name);
+            return 1;
+        }
         check_library_bodies(stream, library);
-        if (choose_modules(stream, library, library_name, module_name_count, module_names, chosen) &&
-            destinations_free(stream, library_name, chosen))
-            status = write_modules(stream, library, chosen);
-    }
-    fclose(stream);
-    return status;
+        std::vector<Chosen> chosen;
+        if (!choose_modules(stream, library, library_name, module_name_count, module_names, chosen) ||
+            !destinations_free(stream, library_name, chosen))
+            return 1;
+        return write_modules(stream, library, chosen);
+    });
 }

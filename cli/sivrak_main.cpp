@@ -24,8 +24,6 @@ const char help_text[] =
     "\tsivrak --version           show the version\n"
     "\n";
 
-bool is_word(const char* argument, const char* word) { return strcmp(argument, word) == 0; }
-
 bool is_sivrak_option(const char* argument) { return is_word(argument, "--library"); }
 
 }  // namespace
@@ -41,20 +39,20 @@ int main(int argc, char** argv)
     // Options count only as the first argument; any other command line is
     // read as it always was.
     const CommandLine line = read_command_line(argc, arguments, is_sivrak_option);
-    switch (line.form) {
-    case COMMAND_HELP:
-        return print_help(help_text, "Exit status 0 when the file was read to its end, 1 otherwise. See " +
-                                         manual_page("sivrak", 1) + ".\n");
-    case COMMAND_VERSION: return print_version("sivrak", SIVRAK_VERSION);
-    case COMMAND_UNKNOWN_OPTION: return refuse_sivrak_option(line.arguments[1]);
-    case COMMAND_TOOL_OPTION:
+    const CommonAnswers answers{"sivrak", SIVRAK_VERSION, help_text,
+                                "Exit status 0 when the file was read to its end, 1 otherwise. See " +
+                                    manual_page("sivrak", 1) + ".\n",
+                                refuse_sivrak_option};
+    int status = 0;
+    if (answer_common_form(line, answers, status))
+        return status;
+    if (line.form == COMMAND_TOOL_OPTION) {
         if (line.count != 3) {
             print_sivrak_title();
             fputs("usage:\n\tsivrak --library LIBFILE\n", stderr);
             return finish_output(stdout, 1);
         }
         return run_sivrak_library(line.arguments[2]);
-    case COMMAND_NAMES: break;
     }
     if (line.count == 2 && is_word(line.arguments[1], "-"))
         return run_sivrak_stdin();

@@ -1,13 +1,14 @@
 #include <cstdio>
 
 #include "library_input.h"
+#include "library_layout.h"
 #include "library_modes.h"
 #include "library_reader.h"
 #include "report_output.h"
 
 void print_problem_line(const Library& library, const LibraryProblem& problem, FILE* out)
 {
-    fprintf(out, "page %lld, offset %lld: %s\n", problem.offset / 256, problem.offset % 256,
+    fprintf(out, "page %lld, offset %lld: %s\n", problem.offset / page_size, problem.offset % page_size,
             describe_library_problem(library, problem).c_str());
 }
 
@@ -32,7 +33,7 @@ int check_library(FILE* stream, const char* library_name, FILE* out)
         fprintf(out, "%s: intact: %s, %s, %s\n", library_name,
                 counted(static_cast<long long>(library.modules.size()), "module").c_str(),
                 counted(static_cast<long long>(library.symbols.size()), "symbol").c_str(),
-                counted(library.file_size / 256, "page").c_str());
+                counted(library.file_size / page_size, "page").c_str());
         return 0;
     }
     print_problems(library, library_name, out);
@@ -41,12 +42,7 @@ int check_library(FILE* stream, const char* library_name, FILE* out)
 
 int run_library_check(const char* library_name)
 {
-    FILE* stream = open_library_input(library_name);
-    if (stream == nullptr) {
-        fprintf(stderr, "can't open %s.\n", library_name);
-        return 1;
-    }
-    const int status = check_library(stream, library_name, stdout);
-    fclose(stream);
-    return finish_output(stdout, status);
+    return with_library_input(library_name, "can't open %s.\n", [library_name](FILE* stream) {
+        return finish_output(stdout, check_library(stream, library_name, stdout));
+    });
 }

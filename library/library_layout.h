@@ -26,7 +26,10 @@ constexpr int header_identifier_offset = header_identifier_length_offset + 1;
 constexpr int header_checksum_offset = header_identifier_offset + tool_identifier_size;
 constexpr int header_record_length = header_checksum_offset + 1;
 static_assert(header_module_count_offset == 27 && header_symbol_directory_page_offset == 31);
-static_assert(header_record_length == 43 && header_record_length == 35 + tool_identifier_size);
+// The header record's length without the tool identifier: the fields
+// before it and the checksum byte after it.
+constexpr int header_fixed_length = header_identifier_offset + 1;
+static_assert(header_fixed_length == 35 && header_record_length == header_fixed_length + tool_identifier_size);
 
 // Directory records: type and length bytes, entries, checksum byte.
 constexpr int directory_first_entry_offset = 2;

@@ -1,6 +1,5 @@
 #include "report_output.h"
 
-#include "library_reader.h"
 #include "platform.h"
 #include "record_layout.h"
 
@@ -31,4 +30,17 @@ void write_content(const uint8_t* bytes, size_t count, ContentShown shown, FILE*
 std::string content_for(FILE* stream, const char* text)
 {
     return content_shown_on(stream) == CONTENT_PRINTABLE ? shown_name(text) : std::string(text);
+}
+
+std::string shown_name(const std::string& name)
+{
+    std::string shown = name;
+    for (char& c : shown)
+        c = shown_char(static_cast<uint8_t>(c));
+    return shown;
+}
+
+void print_unknown_option(const char* argument)
+{
+    fprintf(stderr, "unknown option %s\n", argument);
 }

@@ -5,11 +5,7 @@
 
 #include "report_output.h"
 
-namespace {
-
 bool is_word(const char* argument, const char* word) { return strcmp(argument, word) == 0; }
-
-}  // namespace
 
 CommandLine read_command_line(int argc, char** argv, bool (*is_tool_option)(const char* argument))
 {
@@ -32,20 +28,21 @@ CommandLine read_command_line(int argc, char** argv, bool (*is_tool_option)(cons
     return line;
 }
 
-int print_help(const char* help_text, const std::string& last_line)
+bool answer_common_form(const CommandLine& line, const CommonAnswers& answers, int& status)
 {
-    fputs(help_text, stdout);
-    fputs(last_line.c_str(), stdout);
-    return finish_output(stdout, 0);
-}
-
-int print_version(const char* tool, const char* version)
-{
-    printf("%s %s\n", tool, version);
-    return finish_output(stdout, 0);
-}
-
-void print_unknown_option(const char* argument)
-{
-    fprintf(stderr, "unknown option %s\n", argument);
+    switch (line.form) {
+    case COMMAND_HELP:
+        fputs(answers.help_text, stdout);
+        fputs(answers.help_last_line.c_str(), stdout);
+        status = finish_output(stdout, 0);
+        return true;
+    case COMMAND_VERSION:
+        printf("%s %s\n", answers.tool, answers.version);
+        status = finish_output(stdout, 0);
+        return true;
+    case COMMAND_UNKNOWN_OPTION: status = answers.refuse_option(line.arguments[1]); return true;
+    case COMMAND_TOOL_OPTION:
+    case COMMAND_NAMES: break;
+    }
+    return false;
 }

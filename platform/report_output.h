@@ -30,3 +30,9 @@ void write_content(const uint8_t* bytes, size_t count, ContentShown shown, FILE*
 
 // A text from a file's content, for one message on `stream`.
 std::string content_for(FILE* stream, const char* text);
+
+// A name as the reports show it: every unprintable byte as '.'.
+std::string shown_name(const std::string& name);
+
+// "unknown option <argument>\n" on standard error.
+void print_unknown_option(const char* argument);
