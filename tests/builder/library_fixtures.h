@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,18 @@ inline bool build_library(const std::filesystem::path& library, const std::vecto
 {
     std::string command = std::string(ORVEX_PATH) + " \"" + library.string() + "\"";
     for (const std::filesystem::path& object : objects) command += " \"" + object.string() + "\"";
-    return std::system((command + " 2>/dev/null").c_str()) == 0;
+    // What orvex said goes beside the library, and into the test's output
+    // when the build fails, so that a failure says why.
+    const std::filesystem::path said = library.string() + ".stderr";
+    const int status = std::system((command + " 2>\"" + said.string() + "\"").c_str());
+    std::ifstream said_stream(said, std::ios::binary);
+    const std::string messages((std::istreambuf_iterator<char>(said_stream)), std::istreambuf_iterator<char>());
+    said_stream.close();
+    std::error_code ignored;
+    std::filesystem::remove(said, ignored);
+    if (status != 0)
+        std::cerr << "orvex exited with " << status << ":\n" << messages;
+    return status == 0;
 }
 
 // Sets the checksum byte of the record at `record_at` so that it holds.
