@@ -46,9 +46,6 @@ bool may_hold_a_library(const char* name)
 
 bool open_library_file(LibraryFile& library, const char* name, LibraryTarget target)
 {
-    // Written there, the library would vanish into the device.
-    if (is_reserved_device_path(name))
-        return false;
     if (!open_replaced_file(library, name, target))
         return false;
     give_library_file_buffer(library.stream);

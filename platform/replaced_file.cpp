@@ -15,6 +15,9 @@ bool open_replaced_file(ReplacedFile& file, const char* name, WritePlace place)
     file.name = name;
     file.temporary_path.clear();
     file.removable = false;
+    // Written there, the file would vanish into the device.
+    if (is_reserved_device_path(name))
+        return false;
     if (place == REPLACE_ATOMICALLY) {
         if (!may_be_replaced(name))
             return false;

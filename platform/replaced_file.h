@@ -32,8 +32,9 @@ bool may_be_replaced(const char* name);
 // Opens the file for writing. Replacing, false at once when the name may
 // not be replaced; a name where no new file can be made beside it, or
 // whose owner and group a new file cannot get, is written in place
-// instead, but a link never is. False when the name cannot be opened;
-// nothing has changed then.
+// instead, but a link never is. False when the name cannot be opened, or
+// is one that the system keeps for a device (Windows' aux or nul.lib, but
+// not NUL itself); nothing has changed then.
 bool open_replaced_file(ReplacedFile& file, const char* name, WritePlace place);
 
 // After a failed write: closes the stream, then removes the new file and
