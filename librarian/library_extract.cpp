@@ -2,13 +2,12 @@
 #include <string>
 #include <vector>
 
-#include "checked_io.h"
 #include "library_input.h"
 #include "device_names.h"
-#include "library_layout.h"
 #include "library_modes.h"
 #include "library_reader.h"
 #include "lower_case.h"
+#include "module_copy.h"
 #include "platform.h"
 #include "replaced_file.h"
 #include "report_output.h"
@@ -36,25 +35,9 @@ bool same_file_name(const std::string& a, const std::string& b)
 struct Chosen {
     size_t module;
     std::string file_name;
-    long long end;  // of the module's bytes in the library
 };
 
 const char nothing_written[] = "; nothing was written.\n";
-
-// Copies [from, to) of the library into the new file.
-bool copy_module(FILE* library_stream, long long from, long long to, FILE* out)
-{
-    if (fseek(library_stream, static_cast<long>(from), SEEK_SET) != 0)
-        return false;
-    char chunk[4096];
-    for (long long left = to - from; left > 0;) {
-        const size_t wanted = left < static_cast<long long>(sizeof chunk) ? static_cast<size_t>(left) : sizeof chunk;
-        if (fread(chunk, 1, wanted, library_stream) != wanted || !write_bytes(out, chunk, wanted))
-            return false;
-        left -= static_cast<long long>(wanted);
-    }
-    return true;
-}
 
 // The file appears under its name only when it is complete: written beside,
 // then put in the place of whatever stood there (a link included).
@@ -63,8 +46,7 @@ bool write_module_file(FILE* library_stream, const Library& library, const Chose
     ReplacedFile out;
     if (!open_replaced_file(out, chosen.file_name.c_str(), REPLACE_ATOMICALLY))
         return false;
-    const long long from = static_cast<long long>(library.modules[chosen.module].first_page) * page_size;
-    if (!copy_module(library_stream, from, chosen.end, out.stream)) {
+    if (!copy_module_object(library_stream, library, chosen.module, out.stream)) {
         discard_replaced_file(out);
         return false;
     }
@@ -98,7 +80,7 @@ bool module_sound(const Library& library, size_t module, const std::string& name
 
 // Every test of the modules that can refuse the run, before the first file
 // is written.
-bool choose_modules(FILE* stream, const Library& library, const char* library_name, int name_count, char** names,
+bool choose_modules(const Library& library, const char* library_name, int name_count, char** names,
                     std::vector<Chosen>& chosen)
 {
     if (!structure_sound(library, library_name))
@@ -127,7 +109,7 @@ bool choose_modules(FILE* stream, const Library& library, const char* library_na
         }
         if (!module_sound(library, k, name))
             return false;
-        chosen.push_back({k, name + object_suffix, measure_module(stream, library, k).object_end});
+        chosen.push_back({k, name + object_suffix});
     }
     for (size_t i = 0; i < chosen.size(); ++i)
         for (size_t j = 0; j < i; ++j)
@@ -194,7 +176,7 @@ int run_library_extract(const char* library_name, int module_name_count, char** 
         }
         check_library_bodies(stream, library);
         std::vector<Chosen> chosen;
-        if (!choose_modules(stream, library, library_name, module_name_count, module_names, chosen) ||
+        if (!choose_modules(library, library_name, module_name_count, module_names, chosen) ||
             !destinations_free(stream, library_name, chosen))
             return 1;
         return write_modules(stream, library, chosen);
