@@ -8,6 +8,7 @@
 #include "library_reader.h"
 #include "lower_case.h"
 #include "module_copy.h"
+#include "module_lookup.h"
 #include "platform.h"
 #include "replaced_file.h"
 #include "report_output.h"
@@ -87,16 +88,13 @@ bool choose_modules(const Library& library, const char* library_name, int name_c
         return false;
     std::vector<bool> taken(library.modules.size(), false);
     for (int n = 0; n < name_count; ++n) {
-        bool found = false;
-        for (size_t k = 0; k < library.modules.size(); ++k)
-            if (library_module_name(library, k) == names[n]) {
-                found = true;
-                taken[k] = true;
-            }
-        if (!found) {
-            fprintf(stderr, "no module %s in %s%s", names[n], library_name, nothing_written);
+        const std::vector<size_t> found = modules_named(library, names[n]);
+        if (found.empty()) {
+            print_no_such_module(library, names[n], library_name, nothing_written, stderr);
             return false;
         }
+        for (size_t k : found)
+            taken[k] = true;
     }
     for (size_t k = 0; k < library.modules.size(); ++k) {
         if (name_count > 0 && !taken[k])

@@ -1,0 +1,51 @@
+#include "module_lookup.h"
+
+#include <string>
+
+#include "library_reader.h"
+#include "lower_case.h"
+#include "report_output.h"
+
+namespace {
+
+bool same_but_for_case(const std::string& a, const char* b)
+{
+    size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i)
+        if (lower_case_of(a[i]) != lower_case_of(b[i]))
+            return false;
+    return i == a.size() && b[i] == '\0';
+}
+
+}  // namespace
+
+std::vector<size_t> modules_named(const Library& library, const char* name)
+{
+    std::vector<size_t> found;
+    for (size_t k = 0; k < library.modules.size(); ++k)
+        if (library_module_name(library, k) == name)
+            found.push_back(k);
+    return found;
+}
+
+void print_no_such_module(const Library& library, const char* name, const char* library_name, const char* tail,
+                          FILE* err)
+{
+    std::vector<std::string> near;
+    for (size_t k = 0; k < library.modules.size(); ++k) {
+        const std::string candidate = library_module_name(library, k);
+        if (same_but_for_case(candidate, name))
+            near.push_back(shown_name(candidate));
+    }
+    std::string hint;
+    for (size_t i = 0; i < near.size(); ++i) {
+        if (i > 0)
+            hint += i + 1 == near.size() ? " and " : ", ";
+        hint += near[i];
+    }
+    if (near.empty())
+        fprintf(err, "no module %s in %s%s", name, library_name, tail);
+    else
+        fprintf(err, "no module %s in %s; there %s %s%s", name, library_name, near.size() == 1 ? "is" : "are",
+                hint.c_str(), tail);
+}

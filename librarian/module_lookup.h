@@ -1,0 +1,20 @@
+// Finding modules of a library by the names a user gives: the one lookup
+// of every mode that takes MODULE arguments, and the hint it prints when a
+// name misses only by the case of its letters.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <vector>
+
+struct Library;
+
+// The modules whose name is exactly `name` (bytes, case-sensitive), in
+// directory order.
+std::vector<size_t> modules_named(const Library& library, const char* name);
+
+// "no module NAME in LIB", then, when modules match the name with case
+// ignored, "; there is X" or "; there are X and Y" (or "X, Y and Z"), then
+// `tail` (for example "; nothing was written.\n"), on `err`.
+void print_no_such_module(const Library& library, const char* name, const char* library_name, const char* tail,
+                          FILE* err);
