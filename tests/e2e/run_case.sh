@@ -10,6 +10,12 @@
 #              built with mkobj into NAME
 #   setup.sh   optional; run in the work folder after input/ (MKOBJ is set)
 #   stdout     expected standard output (no file: expect none)
+#   stdout.diff  instead of stdout: the expected standard output as it
+#              differs from another case's, in the form of diff -u; its first
+#              line names that case's stdout from this folder
+#              (--- ../OTHER/stdout). The whole output is compared: diff -u of
+#              that file and the output must give these lines, the two header
+#              lines aside, so a change outside the hunks fails too
 #   stdout_to  optional; a path (e.g. /dev/full) that standard output goes to
 #              instead of being captured; stdout is then not compared
 #   stderr     expected standard error (no file: expect none)
@@ -68,9 +74,33 @@ expected_status=0
 [ -f "$case_dir/status" ] && expected_status=$(tr -d '[:space:]' < "$case_dir/status")
 [ "$status" = "$expected_status" ] || complain "exit status $status, expected $expected_status"
 
+# Given the other case's stdout, the lines of diff -u (which keep every line
+# outside them as it was) determine the output whole: the output is the
+# expected one exactly when diff -u gives the stored lines.
+compare_stdout_diff() {
+  local stored="$case_dir/stdout.diff" first base
+  first=$(head -n 1 "$stored")
+  base=${first#--- }
+  base=${base%%$'\t'*}
+  if [ "$first" = "$base" ] || [ ! -f "$case_dir/$base" ]; then
+    complain "stdout.diff: its first line must name another case's stdout that exists (--- ../OTHER/stdout), not: $first"
+    return
+  fi
+  [ -f "$case_dir/stdout" ] && complain "stdout and stdout.diff: a case has only one of them"
+  LC_ALL=C diff -a -u "$case_dir/$base" "$work/.stdout" | tail -n +3 > "$work/.stdout.diff"
+  if ! tail -n +3 "$stored" | cmp -s - "$work/.stdout.diff"; then
+    complain "stdout differs from $base otherwise than stdout.diff says (stored diff, then actual):"
+    diff <(tail -n +3 "$stored") "$work/.stdout.diff" | head -40
+  fi
+}
+
 streams="stdout stderr"
 [ -f "$case_dir/stdout_to" ] && streams="stderr"
 for stream in $streams; do
+  if [ "$stream" = stdout ] && [ -f "$case_dir/stdout.diff" ]; then
+    compare_stdout_diff
+    continue
+  fi
   expected="$case_dir/$stream"
   [ -f "$expected" ] || expected=/dev/null
   if ! cmp -s "$expected" "$work/.$stream"; then
