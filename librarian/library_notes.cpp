@@ -32,11 +32,10 @@ void note_module_names(const Library& library, FILE* out)
             fputs("note: modules ", out);
             for (size_t k = first; k < end; ++k)
                 fprintf(out, "%s#%d", list_separator(k - first, end - first), static_cast<int>(k));
-            fprintf(out, " share the name %s; only the first can be named\n", shown.c_str());
+            fprintf(out, " share the name %s; only #%d can be named\n", shown.c_str(), static_cast<int>(first));
         }
         if (!is_safe_module_file_name(name.data(), name.size()))
-            fprintf(out, "note: module #%d \"%s\" cannot be a file name, so --extract refuses it; "
-                    "orvex --print writes it to standard output\n",
+            fprintf(out, "note: module #%d \"%s\" is no file name: use --print, not --extract\n",
                     static_cast<int>(first), shown.c_str());
     }
 }

@@ -274,7 +274,7 @@ TEST(CheckNotes, SayWhatSurprisesWithoutChangingTheVerdict)
         {"two_modules_of_one_name",
          {object_module("BLINK", {"blink_init"}), object_module("BLINK", {"blink_init"})},
          nullptr,
-         "note: modules #0 and #1 share the name BLINK; only the first can be named\n"
+         "note: modules #0 and #1 share the name BLINK; only #0 can be named\n"
          "note: symbol blink_init is exported by modules #0 BLINK and #1 BLINK\n"
          "x.lib: intact: 2 modules, 2 symbols, 5 pages\n",
          0},
@@ -282,7 +282,7 @@ TEST(CheckNotes, SayWhatSurprisesWithoutChangingTheVerdict)
          {object_module("A", {"a"}), object_module("T", {"t1"}), object_module("T", {"t2"}),
           object_module("T", {"t3"}), object_module("Z", {"z"})},
          nullptr,
-         "note: modules #1, #2 and #3 share the name T; only the first can be named\n"
+         "note: modules #1, #2 and #3 share the name T; only #1 can be named\n"
          "x.lib: intact: 5 modules, 5 symbols, 8 pages\n",
          0},
         {"symbol_of_three_modules",
@@ -301,12 +301,9 @@ TEST(CheckNotes, SayWhatSurprisesWithoutChangingTheVerdict)
          {object_module("../evil", {"e"}), object_module("CON", {"c"}), object_module("a b", {"s"}),
           object_module("GOOD", {"g"})},
          nullptr,
-         "note: module #0 \"../evil\" cannot be a file name, so --extract refuses it; "
-         "orvex --print writes it to standard output\n"
-         "note: module #1 \"CON\" cannot be a file name, so --extract refuses it; "
-         "orvex --print writes it to standard output\n"
-         "note: module #3 \"a b\" cannot be a file name, so --extract refuses it; "
-         "orvex --print writes it to standard output\n"
+         "note: module #0 \"../evil\" is no file name: use --print, not --extract\n"
+         "note: module #1 \"CON\" is no file name: use --print, not --extract\n"
+         "note: module #3 \"a b\" is no file name: use --print, not --extract\n"
          "x.lib: intact: 4 modules, 4 symbols, 7 pages\n",
          0},
         {"unprintable_name_of_two_modules",
@@ -318,9 +315,8 @@ TEST(CheckNotes, SayWhatSurprisesWithoutChangingTheVerdict)
              fix_checksum(lib, page);
              fix_checksum(lib, 4 * page);
          },
-         "note: modules #0 and #1 share the name ESC.X; only the first can be named\n"
-         "note: module #0 \"ESC.X\" cannot be a file name, so --extract refuses it; "
-         "orvex --print writes it to standard output\n"
+         "note: modules #0 and #1 share the name ESC.X; only #0 can be named\n"
+         "note: module #0 \"ESC.X\" is no file name: use --print, not --extract\n"
          "x.lib: intact: 2 modules, 2 symbols, 5 pages\n",
          0},
         // Notes stand after the problems, before the summary line.
@@ -328,7 +324,7 @@ TEST(CheckNotes, SayWhatSurprisesWithoutChangingTheVerdict)
          {object_module("BLINK", {"blink_init"}), object_module("BLINK", {"blink_init"})},
          [](Bytes& lib) { lib[4 * page + 5] ^= 0x01; },
          "page 4, offset 0: module #1 BLINK: record checksum does not hold\n"
-         "note: modules #0 and #1 share the name BLINK; only the first can be named\n"
+         "note: modules #0 and #1 share the name BLINK; only #0 can be named\n"
          "note: symbol blink_init is exported by modules #0 BLINK and #1 BLINK\n"
          "x.lib: 1 problem\n",
          1},
