@@ -20,6 +20,7 @@ const char help_text[] =
     "\torvex --list LIBFILE                      list the modules and the symbols\n"
     "\torvex --check LIBFILE                     verify a library, one line per problem\n"
     "\torvex --extract LIBFILE [MODULE ...]      write modules into this folder as MODULE.obj\n"
+    "\torvex --print LIBFILE MODULE              write one module's object file to standard output\n"
     "\torvex --help                              show this text\n"
     "\torvex --version                           show the version\n"
     "\n";
@@ -28,11 +29,13 @@ const char library_usage[] =
     "usage:\n"
     "\torvex --list LIBFILE\n"
     "\torvex --check LIBFILE\n"
-    "\torvex --extract LIBFILE [MODULE ...]\n";
+    "\torvex --extract LIBFILE [MODULE ...]\n"
+    "\torvex --print LIBFILE MODULE\n";
 
 bool is_reading_mode(const char* argument)
 {
-    return is_word(argument, "--list") || is_word(argument, "--check") || is_word(argument, "--extract");
+    return is_word(argument, "--list") || is_word(argument, "--check") || is_word(argument, "--extract") ||
+           is_word(argument, "--print");
 }
 
 bool is_orvex_option(const char* argument)
@@ -44,7 +47,8 @@ int run_reading_mode(int argc, char** argv)
 {
     const char* mode = argv[1];
     const bool extract = is_word(mode, "--extract");
-    if (argc < 3 || (!extract && argc != 3)) {
+    const int arguments_wanted = is_word(mode, "--print") ? 4 : 3;
+    if (argc < 3 || (!extract && argc != arguments_wanted)) {
         fputs(library_usage, stderr);
         return 1;
     }
@@ -52,6 +56,8 @@ int run_reading_mode(int argc, char** argv)
         return run_library_list(argv[2]);
     if (is_word(mode, "--check"))
         return run_library_check(argv[2]);
+    if (is_word(mode, "--print"))
+        return run_library_print(argv[2], argv[3]);
     return run_library_extract(argv[2], argc - 3, argv + 3);
 }
 

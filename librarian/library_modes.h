@@ -1,6 +1,6 @@
 // The modes of orvex that read a library instead of building one: --list,
-// --check and --extract. Each returns the exit status; they print, the
-// reader they rest on (library/library_reader.h) does not.
+// --check, --extract and --print. Each returns the exit status; they
+// print, the reader they rest on (library/library_reader.h) does not.
 #pragma once
 
 #include <cstdio>
@@ -31,6 +31,14 @@ void print_problems(const Library& library, const char* library_name, FILE* out)
 // module is damaged, a name cannot be a file name, or a destination cannot
 // be written.
 int run_library_extract(const char* library_name, int module_name_count, char** module_names);
+
+// Writes the object file of the first module named `module_name` (the
+// bytes that --extract would write) to `out`, and nothing else there;
+// refuses, before the first byte, what --extract refuses (a library that
+// cannot be trusted, a name of no module, a damaged module) and a terminal.
+// run_library_print writes to standard output and tells a failed write.
+int print_library_module(FILE* library_stream, const char* library_name, const char* module_name, FILE* out);
+int run_library_print(const char* library_name, const char* module_name);
 
 // True when a module name may be used as a file name in the current
 // folder: 0x21 to 0x7E only, no folder separator or drive colon, none of

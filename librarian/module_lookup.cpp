@@ -38,11 +38,8 @@ void print_no_such_module(const Library& library, const char* name, const char* 
             near.push_back(shown_name(candidate));
     }
     std::string hint;
-    for (size_t i = 0; i < near.size(); ++i) {
-        if (i > 0)
-            hint += i + 1 == near.size() ? " and " : ", ";
-        hint += near[i];
-    }
+    for (size_t i = 0; i < near.size(); ++i)
+        hint += list_separator(i, near.size()) + near[i];
     if (near.empty())
         fprintf(err, "no module %s in %s%s", name, library_name, tail);
     else

@@ -44,3 +44,10 @@ void print_unknown_option(const char* argument)
 {
     fprintf(stderr, "unknown option %s\n", argument);
 }
+
+const char* list_separator(size_t index, size_t count)
+{
+    if (index == 0)
+        return "";
+    return index + 1 == count ? " and " : ", ";
+}

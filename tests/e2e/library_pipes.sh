@@ -2,9 +2,10 @@
 # Every library mode reads a library from standard input (-), a pipe given
 # as /dev/stdin, a named pipe and a process substitution exactly as from the
 # file itself: the same output (with the name given), the same exit status,
-# the same extracted files. More than the format's 65536 pages from a pipe
-# is too large, and reading an endless device ends; standard input that is
-# closed or a folder cannot be opened.
+# the same extracted files, and --print the bytes of the extracted files.
+# More than the format's 65536 pages from a pipe is too large, and reading
+# an endless device ends; standard input that is closed or a folder cannot
+# be opened.
 #
 #   library_pipes.sh ORVEX SIVRAK SAMPLES_DIR
 set -u
@@ -86,6 +87,33 @@ done
 [ "$(cat refgood--check/stdout)" = "$work/good.lib: intact: 4 modules, 8 symbols, 10 pages" ] \
   || fail "the reference check: $(cat refgood--check/stdout)"
 
+# --print of every module, from the file, standard input and a pipe, writes
+# the bytes of --extract's file; a damaged library is refused alike from both.
+printed=0
+while IFS=$'\t' read -r kind _ _ _ module; do
+  [ "$kind" = module ] || continue
+  printed=$((printed + 1))
+  "$orvex" --print "$work/good.lib" "$module" > printed.obj 2> printed.err
+  cmp -s printed.obj "refgood--extract/files/$module.obj" && [ ! -s printed.err ] || fail "--print good.lib $module"
+  "$orvex" --print - "$module" < good.lib > printed.obj 2> printed.err
+  cmp -s printed.obj "refgood--extract/files/$module.obj" && [ ! -s printed.err ] || fail "--print - $module < good.lib"
+  cat good.lib | "$orvex" --print - "$module" > printed.obj 2> printed.err
+  cmp -s printed.obj "refgood--extract/files/$module.obj" && [ ! -s printed.err ] || fail "--print - $module from a pipe"
+done < refgood--list/stdout
+[ "$printed" = 4 ] || fail "--print: $printed modules of good.lib printed, not 4"
+"$orvex" --print good.lib UART | "$sivrak" - > printed.view 2>&1
+status=$?
+cat refgood--extract/files/UART.obj | "$sivrak" - > extracted.view 2>&1
+[ "$status" = 0 ] && cmp -s printed.view extracted.view || fail "orvex --print good.lib UART | sivrak -: $status"
+"$orvex" --print damaged.lib CRC16 > printed.obj 2> file.err
+file_status=$?
+cat damaged.lib | "$orvex" --print - CRC16 > printed_from_pipe.obj 2> pipe.err
+pipe_status=$?
+[ "$file_status" = 1 ] && [ "$pipe_status" = 1 ] && [ ! -s printed.obj ] && [ ! -s printed_from_pipe.obj ] \
+  && grep -q '^- is damaged outside its module bodies; nothing was written\.$' pipe.err \
+  && cmp -s <(named damaged.lib file.err) <(named - pipe.err) \
+  || fail "--print of a damaged library: $file_status, $pipe_status, $(cat pipe.err)"
+
 # Larger than the format: read up to the limit, reported, and the run ends.
 head -c $((65537 * 256)) /dev/zero | "$orvex" --check - > large.out 2>&1
 status=$?
@@ -106,6 +134,9 @@ for mode in --list --check --extract; do
   status=$?
   [ "$status" = 1 ] && [ "$(cat folder.out)" = "can't open -." ] || fail "$mode - on a folder: $status, $(cat folder.out)"
 done
+"$orvex" --print - UART <&- > closed.out 2>&1
+status=$?
+[ "$status" = 1 ] && [ "$(cat closed.out)" = "can't open -." ] || fail "--print - closed: $status, $(cat closed.out)"
 "$sivrak" --library - <&- > closed.out 2> closed.err
 status=$?
 [ "$status" = 1 ] && [ "$(cat closed.err)" = "$(printf "object module file inspector\ncan't open - ")" ] \

@@ -86,4 +86,16 @@ check list 1 - "$bin/orvex" --list evil.lib
 printf 'output evil.lib\ninput \033]0;owned\007.obj\n' > evil.txt
 check subcommand 2 raw "$bin/orvex" -sub=evil.txt
 
+# orvex --print writes no object file to a terminal: it refuses before the
+# first byte, with its message on standard error, and to a pipe it writes
+# the module's bytes, control bytes and all.
+on_terminal 1 "$bin/orvex" --print evil.lib EVIL > print.terminal
+status=$?
+[ "$status" = 1 ] && [ ! -s print.terminal ] || complain "print: exit status $status on a terminal, $(wc -c < print.terminal) bytes there"
+SHELL=$(command -v bash) script -qec "exec $(printf '%q ' "$bin/orvex" --print evil.lib EVIL) 2>print.err" /dev/null < /dev/null > /dev/null
+[ "$(cat print.err)" = "standard output is a terminal: send orvex --print to a file or a pipe; nothing was written." ] \
+  || complain "print: said $(cat print.err)"
+on_pipe 1 "$bin/orvex" --print evil.lib EVIL > print.pipe || complain "print: failed on a pipe"
+cmp -s print.pipe evil.obj || complain "print: the pipe did not receive evil.obj byte for byte"
+
 exit $failed

@@ -55,6 +55,14 @@ set_tests_properties(windows/same_libraries_as_linux PROPERTIES
   ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
   FIXTURES_REQUIRED wine_prefix)
 
+# orvex.exe --print writes an object file's bytes unchanged to a file and
+# a pipe.
+add_test(NAME windows/print_writes_bytes_unchanged
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/print_binary.sh ${HOST_TOOLS_DIR} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set_tests_properties(windows/print_writes_bytes_unchanged PROPERTIES
+  ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
+  FIXTURES_REQUIRED wine_prefix)
+
 # Temporary files in the user's temporary folder, removed when closed.
 add_test(NAME windows/temporary_files_in_user_folder
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/temporary_folder.sh

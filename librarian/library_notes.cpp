@@ -1,0 +1,72 @@
+#include "library_notes.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "library_modes.h"
+#include "library_reader.h"
+#include "report_output.h"
+
+namespace {
+
+// The directories of a sound library are in name order, so that the
+// entries of one name stand together: each note is found in one pass, with
+// no table of names beside the directories.
+size_t end_of_module_name(const Library& library, size_t first, const std::string& name)
+{
+    size_t end = first + 1;
+    while (end < library.modules.size() && library_module_name(library, end) == name)
+        ++end;
+    return end;
+}
+
+void note_module_names(const Library& library, FILE* out)
+{
+    for (size_t first = 0, end; first < library.modules.size(); first = end) {
+        const std::string name = library_module_name(library, first);
+        end = end_of_module_name(library, first, name);
+        const std::string shown = shown_name(name);
+        if (end - first > 1) {
+            fputs("note: modules ", out);
+            for (size_t k = first; k < end; ++k)
+                fprintf(out, "%s#%d", list_separator(k - first, end - first), static_cast<int>(k));
+            fprintf(out, " share the name %s; only #%d can be named\n", shown.c_str(), static_cast<int>(first));
+        }
+        if (!is_safe_module_file_name(name.data(), name.size()))
+            fprintf(out, "note: module #%d \"%s\" is no file name: use --print, not --extract\n",
+                    static_cast<int>(first), shown.c_str());
+    }
+}
+
+void note_shared_symbols(const Library& library, FILE* out)
+{
+    std::vector<uint16_t> exporters;  // at most the symbol directory's entries
+    for (size_t first = 0, end; first < library.symbols.size(); first = end) {
+        const std::string name = library_symbol_name(library, first);
+        exporters.clear();
+        for (end = first; end < library.symbols.size() && library_symbol_name(library, end) == name; ++end)
+            exporters.push_back(library.symbols[end].module_number);
+        // A module that exports a name twice counts once.
+        std::sort(exporters.begin(), exporters.end());
+        exporters.erase(std::unique(exporters.begin(), exporters.end()), exporters.end());
+        if (exporters.size() < 2)
+            continue;
+        fprintf(out, "note: symbol %s is exported by modules ", shown_name(name).c_str());
+        for (size_t i = 0; i < exporters.size(); ++i)
+            fprintf(out, "%s#%d %s", list_separator(i, exporters.size()), exporters[i],
+                    shown_name(library_module_name(library, exporters[i])).c_str());
+        fputc('\n', out);
+    }
+}
+
+}  // namespace
+
+void print_library_notes(const Library& library, FILE* out)
+{
+    if (!library.directories_read || library.structure_problem_count != 0)
+        return;
+    note_module_names(library, out);
+    note_shared_symbols(library, out);
+}

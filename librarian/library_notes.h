@@ -1,0 +1,15 @@
+// --check's notes: what is no damage, and leaves the verdict as it is, but
+// may surprise a user of the library. Each is one line that begins with
+// "note: ".
+#pragma once
+
+#include <cstdio>
+
+struct Library;
+
+// For a library whose structure is sound, in module directory order and
+// then in symbol directory order: modules that share a name (only the
+// first can be named), a module name that --extract refuses as a file
+// name, and a symbol that more than one module exports. Nothing for any
+// other library, whose names cannot be trusted.
+void print_library_notes(const Library& library, FILE* out);
