@@ -7,6 +7,7 @@
 #include "record_dump.h"
 #include "record_views.h"
 #include "report_output.h"
+#include "stream_buffers.h"
 
 int inspect_records(FILE* in, const char* file_name, FILE* out)
 {
@@ -61,6 +62,7 @@ int run_sivrak_stdin()
         fprintf(stderr, "can't open %s \n", "-");
         return finish_output(stdout, 1);
     }
+    give_inspected_file_buffer(in);
     // Standard input has no size of its own to show, even when it is a file.
     return inspect_records_of_size(in, "-", 0, stdout);
 }
@@ -86,8 +88,7 @@ int run_sivrak(int argc, char** argv)
     }
     // Two reads per record: a large buffer keeps them from each reaching
     // the system.
-    static char input_buffer[64 * 1024];
-    setvbuf(in, input_buffer, _IOFBF, sizeof input_buffer);
+    give_inspected_file_buffer(in);
     const int status = inspect_records(in, file_name, stdout);
     fclose(in);
     return status;

@@ -4,6 +4,7 @@
 
 #include "input_file.h"
 #include "platform.h"
+#include "stream_buffers.h"
 
 namespace {
 
@@ -32,9 +33,13 @@ FILE* open_library_input(const char* name)
     FILE* in = standard_input ? open_standard_input() : open_input_file(name);
     if (in == nullptr)
         return nullptr;
-    if (!standard_input && recorded_size(in) > 0)
+    if (!standard_input && recorded_size(in) > 0) {
+        give_library_input_buffer(in);
         return in;
+    }
     FILE* copy = open_temporary_file();
+    if (copy != nullptr)
+        give_library_input_buffer(copy);
     const bool copied = copy != nullptr && copy_limited(in, copy);
     if (!standard_input)
         fclose(in);

@@ -40,6 +40,20 @@ bool seek_to_offset(FILE* stream, long long offset)
     return fseek(stream, static_cast<long>(offset), SEEK_SET) == 0;
 }
 
+// The record at `offset`, seeking only when the stream is elsewhere
+// (`stream_at`, which is updated: -1 when a read fails, the place is then
+// unknown). A failed seek reads as the end of the data.
+RecordReadResult read_record_at(FILE* stream, long long offset, long long& stream_at, ObjectRecord& record)
+{
+    if (stream_at != offset && !seek_to_offset(stream, offset)) {
+        stream_at = -1;
+        return RECORD_END;
+    }
+    const RecordReadResult read = read_record(stream, record);
+    stream_at = read == RECORD_WHOLE ? offset + record.length : -1;
+    return read;
+}
+
 uint8_t last_type_of(LibraryArea area)
 {
     return area == AREA_MODULE_DIRECTORY ? module_directory_last_record_type : symbol_directory_last_record_type;
@@ -128,6 +142,7 @@ void check_module_pages(Library& library)
     const long long file_pages = library.file_size / page_bytes;
     long long next_free = library.bodies_page;
     library.module_sound.assign(library.modules.size(), false);
+    library.module_object_end.assign(library.modules.size(), 0);
     for (size_t k = 0; k < library.modules.size(); ++k) {
         const LibraryModule& module = library.modules[k];
         const int32_t entry = static_cast<int32_t>(k);
@@ -225,6 +240,34 @@ void count_down_exports(Library& library, const ObjectRecord& record, long long 
     }
 }
 
+// The offset of the first non-zero byte from `from` up to `to` (within the
+// file), or -1 when they are all zero; with `count`, reads on to `to` and
+// counts every non-zero byte there.
+long long scan_for_nonzero_bytes(FILE* stream, long long from, long long to, long long* count)
+{
+    if (from >= to || !seek_to_offset(stream, from))
+        return -1;
+    long long first = -1;
+    uint8_t chunk[page_size];
+    for (long long at = from; at < to;) {
+        const size_t wanted = static_cast<size_t>(std::min<long long>(to - at, page_size));
+        const size_t got = fread(chunk, 1, wanted, stream);
+        for (size_t i = 0; i < got; ++i) {
+            if (chunk[i] == 0)
+                continue;
+            if (first < 0)
+                first = at + static_cast<long long>(i);
+            if (count == nullptr)
+                return first;
+            ++*count;
+        }
+        if (got < wanted)
+            break;
+        at += static_cast<long long>(got);
+    }
+    return first;
+}
+
 }  // namespace
 
 bool read_library_header(FILE* stream, Library& library)
@@ -268,7 +311,7 @@ DirectoryWalk start_directory_walk(const Library& library, LibraryArea area, int
 {
     const long long start = static_cast<long long>(first_page) * page_bytes;
     const long long limit = std::min(library.file_size, start + library_directory_max_pages * page_bytes);
-    return {area, start, limit, false};
+    return {area, start, limit, false, -1};
 }
 
 DirectoryStep next_directory_record(FILE* stream, Library& library, DirectoryWalk& walk, ObjectRecord& record,
@@ -285,7 +328,7 @@ DirectoryStep next_directory_record(FILE* stream, Library& library, DirectoryWal
                     -1, walk.area);
         return DIRECTORY_BROKEN;
     }
-    const RecordReadResult read = seek_to_offset(stream, walk.position) ? read_record(stream, record) : RECORD_END;
+    const RecordReadResult read = read_record_at(stream, walk.position, walk.stream_at, record);
     // Two zero bytes: the fill, where a record of the last type should have been.
     if (read == RECORD_CUT_SHORT && record.type == 0 && record.length == 0) {
         add_problem(library, LIB_DIRECTORY_NO_LAST_RECORD, walk.position, last_type_of(walk.area), 0, -1, walk.area);
@@ -321,20 +364,7 @@ int32_t finish_directory_walk(FILE* stream, Library& library, const DirectoryWal
 
 long long first_nonzero_byte(FILE* stream, long long from, long long to)
 {
-    if (from >= to || !seek_to_offset(stream, from))
-        return -1;
-    uint8_t chunk[page_size];
-    for (long long at = from; at < to;) {
-        const size_t wanted = static_cast<size_t>(std::min<long long>(to - at, page_size));
-        const size_t got = fread(chunk, 1, wanted, stream);
-        for (size_t i = 0; i < got; ++i)
-            if (chunk[i] != 0)
-                return at + static_cast<long long>(i);
-        if (got < wanted)
-            return -1;
-        at += static_cast<long long>(got);
-    }
-    return -1;
+    return scan_for_nonzero_bytes(stream, from, to, nullptr);
 }
 
 void start_library(FILE* stream, Library& library)
@@ -345,6 +375,7 @@ void start_library(FILE* stream, Library& library)
     library.modules.clear();
     library.symbols.clear();
     library.module_sound.clear();
+    library.module_object_end.clear();
     library.names.clear();
     library.problems.clear();
     library.problem_count = 0;
@@ -466,7 +497,7 @@ ModuleWalk start_module_walk(const Library& library, size_t module)
     long long next_start = library.file_size;
     if (module + 1 < library.modules.size())
         next_start = std::min(next_start, static_cast<long long>(library.modules[module + 1].first_page) * page_bytes);
-    return {static_cast<int32_t>(module), start, start, end, std::max(end, next_start)};
+    return {static_cast<int32_t>(module), start, start, end, std::max(end, next_start), -1};
 }
 
 ModuleStep next_module_record(FILE* stream, ModuleWalk& walk, ObjectRecord& record, long long& record_offset)
@@ -476,9 +507,7 @@ ModuleStep next_module_record(FILE* stream, ModuleWalk& walk, ObjectRecord& reco
     record.length = 0;
     if (walk.end - walk.position < record_header_size)
         return MODULE_END;
-    if (!seek_to_offset(stream, walk.position))
-        return MODULE_CUT_SHORT;
-    const RecordReadResult read = read_record(stream, record);
+    const RecordReadResult read = read_record_at(stream, walk.position, walk.stream_at, record);
     // Two zero bytes are no record: the fill after the module's last one.
     if (read == RECORD_CUT_SHORT && record.type == 0 && record.length == 0)
         return MODULE_END;
@@ -576,6 +605,7 @@ void finish_module_check(FILE* stream, Library& library, BodiesCheck& bodies, Mo
     const LibraryModule& row = library.modules[static_cast<size_t>(entry)];
     if (last_step == MODULE_END) {
         const ModuleEnd end = find_module_end(stream, walk);
+        library.module_object_end[static_cast<size_t>(entry)] = static_cast<uint32_t>(end.object_end);
         if (end.fill_fault >= 0)
             add_problem(library, LIB_MODULE_FILL, end.fill_fault, 0, 0, entry);
         const long long pages_taken = (end.object_end - walk.start + page_bytes - 1) / page_bytes;
@@ -612,8 +642,7 @@ ModuleExtent measure_module(FILE* stream, const Library& library, size_t module)
         return {walk.position, true, 0};
     const ModuleEnd end = find_module_end(stream, walk);
     ModuleExtent extent{end.object_end, false, 0};
-    for (long long at = end.object_end; (at = first_nonzero_byte(stream, at, walk.end)) >= 0; ++at)
-        ++extent.nonzero_fill_bytes;
+    scan_for_nonzero_bytes(stream, end.object_end, walk.end, &extent.nonzero_fill_bytes);
     return extent;
 }
 

@@ -118,6 +118,10 @@ struct Library {
     // problems concern anything else (see is_module_body_problem).
     std::vector<bool> module_damaged;
     long long structure_problem_count;
+    // By module, what the body check found of its walk: where its object
+    // file ends (see find_module_end), or 0 for a module not walked to its
+    // end. What extraction copies, without walking the module again.
+    std::vector<uint32_t> module_object_end;
 };
 
 // True for the problems of one module's body alone: its records, its
@@ -166,11 +170,16 @@ bool read_library_header(FILE* stream, Library& library);
 // header names another page.
 int32_t symbol_directory_page_after(Library& library, int32_t module_directory_end);
 
+// A walk's steps read the stream on from where the step before left it and
+// seek only where the walk jumps (each seek is a system call, and glibc
+// makes one even to a place inside its buffer): between two steps of a
+// walk, nothing else may read the stream or move it.
 struct DirectoryWalk {
     LibraryArea area;
-    long long position;  // of the next record
-    long long limit;     // the walk stops here: the file's end or the page limit
-    bool ended;          // the last record has been read
+    long long position;   // of the next record
+    long long limit;      // the walk stops here: the file's end or the page limit
+    bool ended;           // the last record has been read
+    long long stream_at;  // where the last step left the stream, or -1: unknown
 };
 DirectoryWalk start_directory_walk(const Library& library, LibraryArea area, int32_t first_page);
 
@@ -194,6 +203,7 @@ struct ModuleWalk {
     long long position;    // of the next record
     long long end;         // the end of the module's pages (or of the file)
     long long next_start;  // where the next module's pages, or the file, begin
+    long long stream_at;   // as for DirectoryWalk
 };
 ModuleWalk start_module_walk(const Library& library, size_t module);
 

@@ -11,6 +11,7 @@
 #include "library_modes.h"
 #include "library_reader.h"
 #include "library_view.h"
+#include "module_copy.h"
 #include "object_bytes.h"
 #include "test_support.h"
 
@@ -74,6 +75,13 @@ Bytes object_with_stray_byte(const std::string& name, size_t records, int stray)
     return object;
 }
 
+// What copy_module_object writes of the module; empty when it fails.
+std::string copied_module(FILE* stream, const Library& library, size_t module)
+{
+    CapturedOutput out;
+    return copy_module_object(stream, library, module, out.stream()) ? out.text() : std::string();
+}
+
 struct StrayCase {
     const char* what;
     size_t records;    // bytes of whole records
@@ -117,11 +125,20 @@ TEST(LibraryReading, TheStrayByteBelongsToItsModule)
             Library library;
             ASSERT_TRUE(read_library(stream, library));
             const ModuleExtent extent = measure_module(stream, library, position);
+            // The module's bytes as copied out when it is measured for the
+            // copy, and when the body check found its end before.
+            const std::string copied_measured = copied_module(stream, library, position);
+            check_library_bodies(stream, library);
+            EXPECT_EQ(library.problem_count, 0);
+            const std::string copied_checked = copied_module(stream, library, position);
             fclose(stream);
             EXPECT_FALSE(extent.cut_short);
             EXPECT_EQ(extent.nonzero_fill_bytes, 0);
             EXPECT_EQ(extent.object_end - library.modules[position].first_page * 256LL,
                       static_cast<long long>(extracted_mid.size()));
+            const std::string expected(extracted_mid.begin(), extracted_mid.end());
+            EXPECT_TRUE(copied_measured == expected);
+            EXPECT_TRUE(copied_checked == expected);
 
             // Extracted and rebuilt in the same order: the same library.
             const fs::path out = folder.path() / "out";

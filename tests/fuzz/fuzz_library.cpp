@@ -5,8 +5,9 @@
 //   mode even: the bytes of a library file. The reader, the check, the list
 //     and the library view run to their ends (no crash, no read past the
 //     file, bounded time), the check's status and the view's agree with the
-//     reader's problems, and the list fails exactly when the reader finds a
-//     problem without walking the module bodies.
+//     reader's problems, the list fails exactly when the reader finds a
+//     problem without walking the module bodies, and a module walked alone
+//     ends where the check's walk found it to end.
 //   mode odd: up to 8 object files (split_pieces), their checksums made
 //     right, with the stray byte after their whole records that the scan
 //     lets pass; when every scan accepts its file the library is written as
@@ -60,6 +61,11 @@ void run_on_any_bytes(const uint8_t* data, size_t size)
     const long long problems_before_bodies = library.problem_count;
     if (readable)
         check_library_bodies(stream, library);
+    // Where the check's walk found a module's object file to end, a walk of
+    // that module alone finds it too.
+    for (size_t k = 0; k < library.module_object_end.size(); ++k)
+        if (library.module_object_end[k] != 0)
+            FUZZ_CHECK(measure_module(stream, library, k).object_end == library.module_object_end[k]);
     FUZZ_CHECK(library.problems.size() <= library_problem_limit);
     FUZZ_CHECK(static_cast<long long>(library.problems.size()) <= library.problem_count);
     for (const LibraryProblem& problem : library.problems)
@@ -134,6 +140,7 @@ void run_on_built_library(const uint8_t* data, size_t size)
             const ModuleExtent extent = measure_module(library, read, k);
             const long long start = static_cast<long long>(read.modules[k].first_page) * 256;
             FUZZ_CHECK(!extent.cut_short && extent.nonzero_fill_bytes == 0);
+            FUZZ_CHECK(read.module_object_end[k] == extent.object_end);
             // The object file comes back whole, but for a stray byte of 0
             // inside a page, which cannot be told from the fill.
             const Bytes& object = objects[size_t(order[k])];
