@@ -17,7 +17,8 @@
 //       /dev/null); standard input from FILE (default /dev/null); with
 //       --fresh-dir the command runs in DIR, made anew and empty before each
 //       run (outside the time), and the last run's files stay there to be
-//       looked at. Standard error goes to /dev/null.
+//       looked at. Standard error is kept in memory, and shown when the
+//       run fails.
 //
 // Why pairs: on a shared machine two series measured one after the other
 // see different loads, and their medians' ratio carries the difference.
@@ -45,6 +46,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/mman.h>
 #include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -115,12 +117,35 @@ bool make_fresh_dir(const char* dir)
     return true;
 }
 
+// A run's standard error, in memory: a full disk (the likeliest reason
+// for cat or ar to fail here) must not hide what the command said.
+int error_log = -1;
+
+void empty_error_log()
+{
+    if (ftruncate(error_log, 0) != 0 || lseek(error_log, 0, SEEK_SET) != 0) {
+        perror("bench_measure: standard error's file");
+        exit(1);
+    }
+}
+
+// The end of what the failed run wrote to standard error.
+void show_error_log()
+{
+    char text[2048];
+    const off_t size = lseek(error_log, 0, SEEK_END);
+    const off_t from = size > static_cast<off_t>(sizeof text) ? size - static_cast<off_t>(sizeof text) : 0;
+    const ssize_t got = pread(error_log, text, sizeof text, from);
+    if (got > 0)
+        fwrite(text, 1, static_cast<size_t>(got), stderr);
+}
+
 [[noreturn]] void run_child(const Side& side)
 {
     const int out = open(side.out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = open(side.in, O_RDONLY);
-    const int err = open("/dev/null", O_WRONLY);
-    if (out < 0 || in < 0 || err < 0)
+    const int err = error_log;
+    if (out < 0 || in < 0)
         _exit(127);
     if (side.fresh_dir != nullptr && chdir(side.fresh_dir) != 0)
         _exit(127);
@@ -138,6 +163,7 @@ bool run_once(const Side& side, Run& run)
 {
     if (side.fresh_dir != nullptr && !make_fresh_dir(side.fresh_dir))
         return false;
+    empty_error_log();
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid < 0) {
@@ -156,12 +182,14 @@ bool run_once(const Side& side, Run& run)
     if (WIFSIGNALED(status)) {
         fprintf(stderr, "bench_measure: killed by signal %d:", WTERMSIG(status));
         print_command(side);
+        show_error_log();
         return false;
     }
     if (WEXITSTATUS(status) != 0) {
         fprintf(stderr, "bench_measure: exit status %d%s:", WEXITSTATUS(status),
                 WEXITSTATUS(status) == 127 ? " (can't run it)" : "");
         print_command(side);
+        show_error_log();
         return false;
     }
     run.seconds = std::chrono::duration<double>(end - start).count();
@@ -264,6 +292,11 @@ int main(int argc, char** argv)
         return usage();
     const int count = atoi(argv[2]);
     char** end = argv + argc;
+    error_log = memfd_create("bench_measure standard error", 0);
+    if (error_log < 0) {
+        perror("bench_measure: memfd_create");
+        return 1;
+    }
     if (strcmp(argv[1], "pairs") == 0 && argc > 4) {
         const double least_seconds = atof(argv[3]);
         char** words = argv + 4;
