@@ -117,8 +117,8 @@ bool make_fresh_dir(const char* dir)
     return true;
 }
 
-// A run's standard error, in memory: a full disk (the likeliest reason
-// for cat or ar to fail here) must not hide what the command said.
+// A run's standard error, in memory, so that a failed run shows what its
+// command said, even when the disk is full.
 int error_log = -1;
 
 void empty_error_log()
@@ -144,14 +144,13 @@ void show_error_log()
 {
     const int out = open(side.out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = open(side.in, O_RDONLY);
-    const int err = error_log;
     if (out < 0 || in < 0)
         _exit(127);
     if (side.fresh_dir != nullptr && chdir(side.fresh_dir) != 0)
         _exit(127);
     dup2(in, 0);
     dup2(out, 1);
-    dup2(err, 2);
+    dup2(error_log, 2);
     personality(ADDR_NO_RANDOMIZE);
     execvp(side.command[0], side.command.data());
     _exit(127);
