@@ -9,6 +9,8 @@
 #                          (scripts/test.sh): GoogleTest, groff and man-db,
 #                          lintian, clang with libFuzzer's runtime, MinGW-w64
 #                          and Wine for the Windows build
+#   ensure-deps.sh bench   the build tools, and what the benchmark (bench/run)
+#                          measures the tools against: xxd, hexdump, cmp, ar
 set -eu
 purpose=${1:-build}
 missing=()
@@ -54,7 +56,16 @@ case "$purpose" in
     need wine wine
     need wine64 /usr/lib/wine/wine64
     ;;
-  *) echo "usage: ensure-deps.sh build|test" >&2; exit 2 ;;
+  bench)
+    what="benchmark tools"
+    # hexdump is util-linux's, packaged apart in bsdextrautils; cmp and ar
+    # (binutils comes with g++) are on most machines already.
+    need xxd xxd
+    need bsdextrautils hexdump
+    need diffutils cmp
+    need binutils ar
+    ;;
+  *) echo "usage: ensure-deps.sh build|test|bench" >&2; exit 2 ;;
 esac
 
 if [ ${#missing[@]} -eq 0 ]; then
