@@ -1,5 +1,7 @@
 #include "object_record.h"
 
+#include <cstring>
+
 #ifdef RECORD_TAIL_POISONING
 #include <sanitizer/asan_interface.h>
 #endif
@@ -26,18 +28,41 @@ RecordReadResult whole_record([[maybe_unused]] ObjectRecord& record)
 
 }  // namespace
 
+RecordReadResult record_framing(size_t available, uint8_t length)
+{
+    if (available < record_header_size)
+        return RECORD_END;
+    if (length < record_header_size || available < length)
+        return RECORD_CUT_SHORT;
+    return RECORD_WHOLE;
+}
+
 RecordReadResult read_record(FILE* stream, ObjectRecord& record)
 {
     unpoison_buffer(record);
-    if (fread(record.bytes, 1, record_header_size, stream) != record_header_size)
+    size_t available = fread(record.bytes, 1, record_header_size, stream);
+    if (available < record_header_size)
         return RECORD_END;
     record.type = record.bytes[record_type_offset];
     record.length = record.bytes[record_length_offset];
-    if (record.length < record_header_size)
-        return RECORD_CUT_SHORT;
-    const size_t rest = record.length - record_header_size;
-    if (rest > 0 && fread(record.bytes + record_header_size, 1, rest, stream) != rest)
-        return RECORD_CUT_SHORT;
+    // Past a length byte below 2 nothing is read: only the header counts.
+    if (record.length > record_header_size)
+        available += fread(record.bytes + record_header_size, 1, record.length - record_header_size, stream);
+    const RecordReadResult result = record_framing(available, record.length);
+    return result == RECORD_WHOLE ? whole_record(record) : result;
+}
+
+RecordReadResult take_record(const uint8_t* bytes, size_t available, ObjectRecord& record)
+{
+    unpoison_buffer(record);
+    if (available < record_header_size)
+        return RECORD_END;
+    record.type = bytes[record_type_offset];
+    record.length = bytes[record_length_offset];
+    const RecordReadResult result = record_framing(available, record.length);
+    if (result != RECORD_WHOLE)
+        return result;
+    memcpy(record.bytes, bytes, record.length);
     return whole_record(record);
 }
 
