@@ -26,8 +26,9 @@ RecordReadResult whole_record([[maybe_unused]] ObjectRecord& record)
     return RECORD_WHOLE;
 }
 
-}  // namespace
-
+// The framing rule, for both readers: what a record's first bytes are
+// when `available` bytes are left from its start and its length byte is
+// `length`.
 RecordReadResult record_framing(size_t available, uint8_t length)
 {
     if (available < record_header_size)
@@ -37,6 +38,8 @@ RecordReadResult record_framing(size_t available, uint8_t length)
     return RECORD_WHOLE;
 }
 
+}  // namespace
+
 RecordReadResult read_record(FILE* stream, ObjectRecord& record)
 {
     unpoison_buffer(record);
@@ -45,7 +48,8 @@ RecordReadResult read_record(FILE* stream, ObjectRecord& record)
         return RECORD_END;
     record.type = record.bytes[record_type_offset];
     record.length = record.bytes[record_length_offset];
-    // Past a length byte below 2 nothing is read: only the header counts.
+    // For a length byte of 2 or less nothing more is read: the header is
+    // the whole record, or all that is taken of one cut short.
     if (record.length > record_header_size)
         available += fread(record.bytes + record_header_size, 1, record.length - record_header_size, stream);
     const RecordReadResult result = record_framing(available, record.length);

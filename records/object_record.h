@@ -30,10 +30,6 @@ enum RecordReadResult {
     RECORD_CUT_SHORT,  // a header was read, but L < 2 or the body is missing
 };
 
-// The framing rule: what a record's first bytes are when `available` bytes
-// are left from its start and its length byte is `length`.
-RecordReadResult record_framing(size_t available, uint8_t length);
-
 // Reads the stream's next record with two reads: the header, then the
 // remaining L - 2 bytes. A read error counts as the end of the data.
 RecordReadResult read_record(FILE* stream, ObjectRecord& record);
