@@ -6,6 +6,7 @@
 #pragma once
 
 #include "object_record.h"
+#include "text_pieces.h"
 
 constexpr char block_line_start[] = "\n\nBLOCK #";
 constexpr char id_line_start[] = "\n\tID = 0x";
@@ -15,7 +16,7 @@ constexpr char id_line_end[] = ")\n";
 constexpr char checksum_line_ok[] = "\tcheck sum ... OK \n\n";
 constexpr char checksum_line_ng[] = "\tcheck sum ... NG \n\n";
 
-constexpr int block_number_max_digits = 19;  // a long long that is not negative
+constexpr int block_number_max_digits = decimal_max_digits;
 constexpr int length_max_digits = 3;
 constexpr int block_lines_max_size = int(sizeof block_line_start - 1) + block_number_max_digits +
                                      int(sizeof id_line_start - 1) + 2 + int(sizeof id_line_size_label - 1) + 2 +

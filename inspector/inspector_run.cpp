@@ -4,10 +4,11 @@
 #include "input_file.h"
 #include "object_record.h"
 #include "platform.h"
+#include "record_block_reader.h"
 #include "record_dump.h"
 #include "record_views.h"
 #include "report_output.h"
-#include "stream_buffers.h"
+#include "report_text.h"
 
 int inspect_records(FILE* in, const char* file_name, FILE* out)
 {
@@ -21,27 +22,33 @@ int inspect_records_of_size(FILE* in, const char* file_name, long long size, FIL
 
     // Asked once: the views write for every record.
     const ContentShown shown = content_shown_on(out);
+    // Both held here, not in static storage: a test or a fuzz target calls
+    // this many times in one process. Together some 130 KiB of stack.
+    RecordBlockReader reader;
+    start_record_walk(reader, in);
+    ReportText text;
+    start_report_text(text, out);
     ObjectRecord record;
-    // One record's text up to the end of its dump, written whole; its view
-    // follows through the same stream.
-    char text[block_lines_max_size + checksum_line_size + dump_max_size];
+    // One record's text up to the end of its dump.
+    constexpr size_t record_text_max_size = block_lines_max_size + checksum_line_size + dump_max_size;
     // 64 bits: a file of 4 GiB holds more than 2^31 two-byte records, and a
     // 32-bit number would overflow there.
     for (long long block_number = 0;; ++block_number) {
-        const RecordReadResult result = read_record(in, record);
+        const RecordReadResult result = next_record(reader, record);
         if (result == RECORD_END)
             break;
-        char* end = put_block_lines(text, block_number, record);
+        char* end = put_block_lines(report_room(text, record_text_max_size), block_number, record);
         if (result == RECORD_CUT_SHORT) {
-            fwrite(text, 1, size_t(end - text), out);
+            end_report_piece(text, end);
+            flush_report_text(text);
             fprintf(out, "\n\nHmm... %s maybe truncated or crashed. Otherwise, unknown type.\n", file_name);
             return finish_output(out, 1);
         }
         end = put_checksum_line(end, record_checksum_ok(record));
-        end = put_record_dump(end, record);
-        fwrite(text, 1, size_t(end - text), out);
-        print_record_view(record, shown, out);
+        end_report_piece(text, put_record_dump(end, record));
+        put_record_view(text, record, shown);
     }
+    flush_report_text(text);
     return finish_output(out, 0);
 }
 
@@ -62,7 +69,6 @@ int run_sivrak_stdin()
         fprintf(stderr, "can't open %s \n", "-");
         return finish_output(stdout, 1);
     }
-    give_inspected_file_buffer(in);
     // Standard input has no size of its own to show, even when it is a file.
     return inspect_records_of_size(in, "-", 0, stdout);
 }
@@ -86,9 +92,6 @@ int run_sivrak(int argc, char** argv)
         fprintf(stderr, "can't open %s \n", file_name);
         return finish_output(stdout, 1);
     }
-    // Two reads per record: a large buffer keeps them from each reaching
-    // the system.
-    give_inspected_file_buffer(in);
     const int status = inspect_records(in, file_name, stdout);
     fclose(in);
     return status;

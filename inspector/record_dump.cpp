@@ -12,7 +12,6 @@ constexpr int hex_column_stored_size = 4;
 
 struct DumpTables {
     char hex_column[256][hex_column_stored_size];  // "xx  "
-    char display[256];                             // the byte, or '.'
 };
 
 constexpr DumpTables make_dump_tables()
@@ -24,7 +23,6 @@ constexpr DumpTables make_dump_tables()
         tables.hex_column[b][1] = digits[b & 0xF];
         tables.hex_column[b][2] = ' ';
         tables.hex_column[b][3] = ' ';
-        tables.display[b] = shown_char(uint8_t(b));
     }
     return tables;
 }
@@ -55,8 +53,14 @@ inline char* put_dump_line(char* at, const uint8_t* bytes, int offset, int count
     }
     *at++ = ' ';
     *at++ = '|';
+    // Through local copies, which alias nothing: for a full line the
+    // compiler then tests all 16 bytes at once instead of one by one.
+    uint8_t line_bytes[dump_bytes_per_line];
+    char shown[dump_bytes_per_line];
+    memcpy(line_bytes, line, size_t(count));
     for (int i = 0; i < count; ++i)
-        at[i] = dump_tables.display[line[i]];
+        shown[i] = shown_char(line_bytes[i]);
+    memcpy(at, shown, size_t(count));
     at += count;
     *at++ = '\n';
     return at;

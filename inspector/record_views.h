@@ -6,9 +6,13 @@
 
 #include "object_record.h"
 #include "report_output.h"
+#include "report_text.h"
 
-// Writes the record's view, or nothing, to `out`, its fields' bytes as
+// Appends the record's view, or nothing, to the text, its fields' bytes as
 // `shown` says. Reads no byte past the record's L bytes: a field that would
 // reach the checksum byte gets "record too short" in place of its value and
 // ends the view.
+void put_record_view(ReportText& text, const ObjectRecord& record, ContentShown shown);
+
+// The same, written to `out` at once.
 void print_record_view(const ObjectRecord& record, ContentShown shown, FILE* out);

@@ -1,5 +1,7 @@
 #include "report_output.h"
 
+#include <cstring>
+
 #include "platform.h"
 #include "record_layout.h"
 
@@ -17,14 +19,15 @@ ContentShown content_shown_on(FILE* stream)
     return is_terminal(stream) ? CONTENT_PRINTABLE : CONTENT_AS_IS;
 }
 
-void write_content(const uint8_t* bytes, size_t count, ContentShown shown, FILE* out)
+char* put_content(char* at, const uint8_t* bytes, size_t count, ContentShown shown)
 {
     if (shown == CONTENT_AS_IS) {
-        fwrite(bytes, 1, count, out);
-        return;
+        memcpy(at, bytes, count);
+        return at + count;
     }
     for (size_t i = 0; i < count; ++i)
-        fputc(shown_char(bytes[i]), out);
+        *at++ = shown_char(bytes[i]);
+    return at;
 }
 
 std::string content_for(FILE* stream, const char* text)

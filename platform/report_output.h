@@ -25,8 +25,9 @@ enum ContentShown {
 // How content is shown on `stream`. It asks the system: a report asks once.
 ContentShown content_shown_on(FILE* stream);
 
-// Writes `count` bytes of content to `out` as `shown` says.
-void write_content(const uint8_t* bytes, size_t count, ContentShown shown, FILE* out);
+// Writes `count` bytes of content as `shown` says at `at`, which has room
+// for them; returns the end of what it wrote.
+char* put_content(char* at, const uint8_t* bytes, size_t count, ContentShown shown);
 
 // A text from a file's content, for one message on `stream`.
 std::string content_for(FILE* stream, const char* text);

@@ -6,7 +6,6 @@ char object_file_buffer[object_file_buffer_size];
 char body_file_buffer[body_file_buffer_size];
 char library_file_buffer[library_file_buffer_size];
 char library_input_buffer[library_input_buffer_size];
-char inspected_file_buffer[inspected_file_buffer_size];
 
 }  // namespace
 
@@ -29,9 +28,4 @@ void give_library_file_buffer(FILE* library_file)
 void give_library_input_buffer(FILE* library_input)
 {
     setvbuf(library_input, library_input_buffer, _IOFBF, sizeof library_input_buffer);
-}
-
-void give_inspected_file_buffer(FILE* inspected_file)
-{
-    setvbuf(inspected_file, inspected_file_buffer, _IOFBF, sizeof inspected_file_buffer);
 }

@@ -2,7 +2,7 @@
 // record or a page at a time and the body file is written a page at a
 // time; with stdio's 4 KiB default every 16 pages would cost a system
 // call, and on a file system each write call is dear. The same holds for a
-// library being read and for what sivrak reads. Each must be given right
+// library being read. Each must be given right
 // after the stream is opened, before its first read or write.
 #pragma once
 
@@ -14,7 +14,6 @@ constexpr size_t body_file_buffer_size = 128 * 1024;
 // append_file writes 32 KiB at a time; a larger buffer gathers them.
 constexpr size_t library_file_buffer_size = 64 * 1024;
 constexpr size_t library_input_buffer_size = 64 * 1024;
-constexpr size_t inspected_file_buffer_size = 64 * 1024;
 
 // One object file is open at a time (scan or body copy): they share one.
 void give_object_file_buffer(FILE* object_file);
@@ -23,6 +22,3 @@ void give_library_file_buffer(FILE* library_file);
 // The library that --list, --check, --extract or sivrak --library reads;
 // one is open at a time.
 void give_library_input_buffer(FILE* library_input);
-// The object file, or standard input, that sivrak reads record by record;
-// one is open at a time.
-void give_inspected_file_buffer(FILE* inspected_file);

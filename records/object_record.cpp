@@ -1,5 +1,7 @@
 #include "object_record.h"
 
+#include <cstring>
+
 #ifdef RECORD_TAIL_POISONING
 #include <sanitizer/asan_interface.h>
 #endif
@@ -24,29 +26,58 @@ RecordReadResult whole_record([[maybe_unused]] ObjectRecord& record)
     return RECORD_WHOLE;
 }
 
+// The framing rule, for both readers: what a record's first bytes are
+// when `available` bytes are left from its start and its length byte is
+// `length`.
+RecordReadResult record_framing(size_t available, uint8_t length)
+{
+    if (available < record_header_size)
+        return RECORD_END;
+    if (length < record_header_size || available < length)
+        return RECORD_CUT_SHORT;
+    return RECORD_WHOLE;
+}
+
 }  // namespace
 
 RecordReadResult read_record(FILE* stream, ObjectRecord& record)
 {
     unpoison_buffer(record);
-    if (fread(record.bytes, 1, record_header_size, stream) != record_header_size)
+    size_t available = fread(record.bytes, 1, record_header_size, stream);
+    if (available < record_header_size)
         return RECORD_END;
     record.type = record.bytes[record_type_offset];
     record.length = record.bytes[record_length_offset];
-    if (record.length < record_header_size)
-        return RECORD_CUT_SHORT;
-    const size_t rest = record.length - record_header_size;
-    if (rest > 0 && fread(record.bytes + record_header_size, 1, rest, stream) != rest)
-        return RECORD_CUT_SHORT;
+    // For a length byte of 2 or less nothing more is read: the header is
+    // the whole record, or all that is taken of one cut short.
+    if (record.length > record_header_size)
+        available += fread(record.bytes + record_header_size, 1, record.length - record_header_size, stream);
+    const RecordReadResult result = record_framing(available, record.length);
+    return result == RECORD_WHOLE ? whole_record(record) : result;
+}
+
+RecordReadResult take_record(const uint8_t* bytes, size_t available, ObjectRecord& record)
+{
+    unpoison_buffer(record);
+    if (available < record_header_size)
+        return RECORD_END;
+    record.type = bytes[record_type_offset];
+    record.length = bytes[record_length_offset];
+    const RecordReadResult result = record_framing(available, record.length);
+    if (result != RECORD_WHOLE)
+        return result;
+    memcpy(record.bytes, bytes, record.length);
     return whole_record(record);
 }
 
+// The sum modulo 256. Kept in 8 bits, so that the compiler adds 16 bytes at
+// a time without widening them: every dumped record is summed.
 static unsigned byte_sum(const uint8_t* bytes, size_t count)
 {
-    unsigned sum = 0;
+    uint8_t sum = 0;
     for (size_t i = 0; i < count; ++i)
-        sum += bytes[i];
-    return sum & 0xFF;
+        sum = static_cast<uint8_t>(sum + bytes[i]);
+    return sum;
 }
 
 bool record_checksum_ok(const ObjectRecord& record)

@@ -34,6 +34,10 @@ enum RecordReadResult {
 // remaining L - 2 bytes. A read error counts as the end of the data.
 RecordReadResult read_record(FILE* stream, ObjectRecord& record);
 
+// The record at `bytes`, of which `available` are left in the data: copies
+// a whole record's L bytes; of one cut short only its type and length.
+RecordReadResult take_record(const uint8_t* bytes, size_t available, ObjectRecord& record);
+
 // True when the record's L bytes add up to 0xFF modulo 256.
 bool record_checksum_ok(const ObjectRecord& record);
 

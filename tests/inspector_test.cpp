@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <climits>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,35 @@ TEST(RecordDump, MatchesTheFormatForEveryByteValueAndLength)
             const ObjectRecord record = record_of(bytes, length, 0x41);
             ASSERT_EQ(dump_of(record), dump_by_format(record)) << "length " << length << ", first byte " << first;
         }
+    }
+}
+
+// The bytes at the edges of the character column's test (0x1F to 0x21,
+// 0x7E to 0x80) and of the byte values, each at every column of a line:
+// eleven of them, prime to 16, so that their cycle moves by a column from
+// line to line. Then random records, of the lengths whose last line is
+// shortest, full or longest and of any other, over random bytes past them.
+TEST(RecordDump, MatchesTheFormatForEdgeBytesAndRandomRecords)
+{
+    const uint8_t edges[] = {0x00, 0x1F, 0x20, 0x21, 0x7E, 0x7F, 0x80, 0x9B, 0xA0, 0xFE, 0xFF};
+    constexpr size_t edge_count = sizeof edges;
+    static_assert(edge_count * dump_bytes_per_line <= record_max_length, "every edge byte in every column");
+    std::vector<uint8_t> bytes(record_max_length);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = edges[i % edge_count];
+    for (int length = 1; length <= record_max_length; ++length) {
+        const ObjectRecord record = record_of(bytes, length, 0x7F);
+        ASSERT_EQ(dump_of(record), dump_by_format(record)) << "edge bytes, length " << length;
+    }
+
+    std::mt19937 random(16);
+    const int lengths[] = {1, 2, 15, 16, 17, 31, 32, 33, 240, 241, 254, 255};
+    for (int round = 0; round < 200; ++round) {
+        for (uint8_t& b : bytes)
+            b = uint8_t(random());
+        const int length = round < int(std::size(lengths)) ? lengths[round] : 1 + int(random() % record_max_length);
+        const ObjectRecord record = record_of(bytes, length, uint8_t(random()));
+        ASSERT_EQ(dump_of(record), dump_by_format(record)) << "random bytes, length " << length;
     }
 }
 

@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
 #include "device_names.h"
 #include "object_record.h"
+#include "record_block_reader.h"
 #include "record_fields.h"
 #include "record_layout.h"
 #include "test_support.h"
@@ -110,6 +113,106 @@ INSTANTIATE_TEST_SUITE_P(
                  Steps{{RECORD_WHOLE, 3}, {RECORD_CUT_SHORT, 6}}}),
     [](const ::testing::TestParamInfo<WalkCase>& param) { return std::string(param.param.what); });
 
+// The results of a walk with the block reader, up to and including the
+// first that is not RECORD_WHOLE, and the whole records it gave.
+std::vector<RecordReadResult> walk_blocks(const std::vector<uint8_t>& bytes, std::vector<ObjectRecord>* whole)
+{
+    FILE* stream = stream_over(bytes);
+    EXPECT_NE(stream, nullptr);
+    std::vector<RecordReadResult> results;
+    if (stream == nullptr)
+        return results;
+    // Too large for the test's stack, with its block.
+    auto reader = std::make_unique<RecordBlockReader>();
+    start_record_walk(*reader, stream);
+    ObjectRecord record{};
+    RecordReadResult r;
+    do {
+        r = next_record(*reader, record);
+        results.push_back(r);
+        if (r == RECORD_WHOLE && whole) whole->push_back(record);
+    } while (r == RECORD_WHOLE);
+    fclose(stream);
+    return results;
+}
+
+// The same with read_record, to the end however long the stream is.
+std::vector<RecordReadResult> walk_records(const std::vector<uint8_t>& bytes, std::vector<ObjectRecord>& whole)
+{
+    FILE* stream = stream_over(bytes);
+    EXPECT_NE(stream, nullptr);
+    std::vector<RecordReadResult> results;
+    if (stream == nullptr)
+        return results;
+    ObjectRecord record{};
+    RecordReadResult r;
+    do {
+        r = read_record(stream, record);
+        results.push_back(r);
+        if (r == RECORD_WHOLE) whole.push_back(record);
+    } while (r == RECORD_WHOLE);
+    fclose(stream);
+    return results;
+}
+
+std::vector<RecordReadResult> results_of(const Steps& steps)
+{
+    std::vector<RecordReadResult> results;
+    for (const Step& step : steps)
+        results.push_back(step.result);
+    return results;
+}
+
+TEST_P(RecordWalk, GivesTheSameResultsFromBlocks)
+{
+    EXPECT_EQ(walk_blocks(GetParam().bytes, nullptr), results_of(GetParam().expected)) << GetParam().what;
+}
+
+// Records of every length, many straddling the end of a block, and streams
+// that end in each way a record can: the block reader gives what
+// read_record gives, record for record.
+TEST(RecordWalk, BlocksGiveWhatRecordReadsGive)
+{
+    std::mt19937 random(18);
+    std::vector<uint8_t> records;
+    while (records.size() < 3 * record_block_size + 1000) {
+        const size_t length = 2 + random() % (record_max_length - 1);
+        records.push_back(uint8_t(random()));
+        records.push_back(uint8_t(length));
+        for (size_t i = 2; i < length; ++i)
+            records.push_back(uint8_t(random()));
+    }
+    const std::vector<std::vector<uint8_t>> endings = {
+        {}, {0x14}, {0x14, 0x00}, {0x14, 0x01}, {0x14, 0x20, 0x00}, {0xFD, 0x02},
+    };
+    for (const std::vector<uint8_t>& ending : endings) {
+        const std::vector<uint8_t> bytes = records + ending;
+        std::vector<ObjectRecord> read_whole, block_whole;
+        const std::vector<RecordReadResult> expected = walk_records(bytes, read_whole);
+        ASSERT_EQ(walk_blocks(bytes, &block_whole), expected) << "ending of " << ending.size() << " bytes";
+        ASSERT_EQ(block_whole.size(), read_whole.size());
+        for (size_t k = 0; k < read_whole.size(); ++k) {
+            const ObjectRecord& a = read_whole[k];
+            const ObjectRecord& b = block_whole[k];
+            ASSERT_EQ(b.type, a.type) << "record " << k;
+            ASSERT_EQ(b.length, a.length) << "record " << k;
+            ASSERT_EQ(memcmp(b.bytes, a.bytes, a.length), 0) << "record " << k;
+        }
+    }
+}
+
+// A stream that ends exactly where a block does.
+TEST(RecordWalk, BlocksEndWhereTheStreamEnds)
+{
+    std::vector<uint8_t> bytes;
+    while (bytes.size() < record_block_size)
+        bytes.insert(bytes.end(), {0xFD, 0x02});
+    ASSERT_EQ(bytes.size(), record_block_size);
+    const std::vector<RecordReadResult> results = walk_blocks(bytes, nullptr);
+    ASSERT_EQ(results.size(), record_block_size / 2 + 1);
+    EXPECT_EQ(results.back(), RECORD_END);
+}
+
 TEST(RecordWalk, HoldsTheWholeRecordTypeFirst)
 {
     std::vector<ObjectRecord> whole;
@@ -135,6 +238,29 @@ TEST(Checksum, HoldsWhenAllBytesAddUpToFF)
     EXPECT_TRUE(record_checksum_ok(record_of(big)));
     big[100] ^= 1;
     EXPECT_FALSE(record_checksum_ok(record_of(big)));
+}
+
+// Of every length, with the checksum byte made right, then with one byte
+// changed at each place: the sum takes each of the L bytes, in whole
+// blocks of 16 and in the rest.
+TEST(Checksum, HoldsForEveryLength)
+{
+    std::mt19937 random(256);
+    for (int length = 2; length <= record_max_length; ++length) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(length));
+        for (uint8_t& b : bytes)
+            b = uint8_t(random());
+        bytes[1] = uint8_t(length);
+        bytes.back() = record_checksum(bytes.data(), bytes.size() - 1);
+        ASSERT_TRUE(record_checksum_ok(record_of(bytes))) << "length " << length;
+        for (size_t place = 0; place < bytes.size(); ++place) {
+            if (place == size_t(record_length_offset))
+                continue;  // another length would sum other bytes
+            std::vector<uint8_t> changed = bytes;
+            changed[place] = uint8_t(changed[place] + 1 + random() % 255);
+            EXPECT_FALSE(record_checksum_ok(record_of(changed))) << "length " << length << ", place " << place;
+        }
+    }
 }
 
 TEST(Checksum, WriterComplementsTheSum)

@@ -1,0 +1,39 @@
+#include "record_block_reader.h"
+
+#include <cstring>
+
+void start_record_walk(RecordBlockReader& reader, FILE* stream)
+{
+    reader.stream = stream;
+    reader.next = 0;
+    reader.end = 0;
+    reader.stream_at_end = false;
+}
+
+namespace {
+
+// Moves what is left in front and reads one more block behind it.
+void read_next_block(RecordBlockReader& reader)
+{
+    const size_t left = reader.end - reader.next;
+    memmove(reader.bytes, reader.bytes + reader.next, left);
+    const size_t got = fread(reader.bytes + left, 1, record_block_size, reader.stream);
+    reader.next = 0;
+    reader.end = left + got;
+    reader.stream_at_end = got < record_block_size;
+}
+
+}  // namespace
+
+RecordReadResult next_record(RecordBlockReader& reader, ObjectRecord& record)
+{
+    // With a whole record's worth in hand, the record at `next` is all there
+    // is of it in the stream.
+    if (reader.end - reader.next < record_max_length && !reader.stream_at_end)
+        read_next_block(reader);
+    const size_t available = reader.end - reader.next;
+    const RecordReadResult result = take_record(reader.bytes + reader.next, available, record);
+    if (result == RECORD_WHOLE)
+        reader.next += record.length;
+    return result;
+}
