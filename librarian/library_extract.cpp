@@ -6,6 +6,7 @@
 #include "device_names.h"
 #include "library_modes.h"
 #include "library_reader.h"
+#include "library_soundness.h"
 #include "lower_case.h"
 #include "module_copy.h"
 #include "module_lookup.h"
@@ -38,8 +39,6 @@ struct Chosen {
     std::string file_name;
 };
 
-const char nothing_written[] = "; nothing was written.\n";
-
 // The file appears under its name only when it is complete: written beside,
 // then put in the place of whatever stood there (a link included).
 bool write_module_file(FILE* library_stream, const Library& library, const Chosen& chosen)
@@ -54,38 +53,11 @@ bool write_module_file(FILE* library_stream, const Library& library, const Chose
     return finish_replaced_file(out);
 }
 
-// Nothing comes out of a library whose header, directories or pages cannot
-// be trusted: a name or a page number there may be any other's.
-bool structure_sound(const Library& library, const char* library_name)
-{
-    if (library.structure_problem_count == 0)
-        return true;
-    for (const LibraryProblem& problem : library.problems)
-        print_problem_line(library, problem, stderr);
-    fprintf(stderr, "%s is damaged outside its module bodies%s", library_name, nothing_written);
-    return false;
-}
-
-// A damaged module is refused with its problems as --check gives them.
-bool module_sound(const Library& library, size_t module, const std::string& name)
-{
-    if (!module_body_damaged(library, module))
-        return true;
-    for (const LibraryProblem& problem : library.problems)
-        if (problem.entry == static_cast<int32_t>(module))
-            print_problem_line(library, problem, stderr);
-    fprintf(stderr, "module #%d %s is damaged%s", static_cast<int>(module), shown_name(name).c_str(),
-            nothing_written);
-    return false;
-}
-
 // Every test of the modules that can refuse the run, before the first file
 // is written.
 bool choose_modules(const Library& library, const char* library_name, int name_count, char** names,
                     std::vector<Chosen>& chosen)
 {
-    if (!structure_sound(library, library_name))
-        return false;
     std::vector<bool> taken(library.modules.size(), false);
     for (int n = 0; n < name_count; ++n) {
         const std::vector<size_t> found = modules_named(library, names[n]);
@@ -168,11 +140,8 @@ int run_library_extract(const char* library_name, int module_name_count, char** 
 {
     return with_library_input(library_name, "can't open %s.\n", [&](FILE* stream) {
         Library library;
-        if (!read_library(stream, library)) {
-            fprintf(stderr, "%s is not a readable library (orvex --check tells why).\n", library_name);
+        if (!read_trusted_library(stream, library_name, library))
             return 1;
-        }
-        check_library_bodies(stream, library);
         std::vector<Chosen> chosen;
         if (!choose_modules(library, library_name, module_name_count, module_names, chosen) ||
             !destinations_free(stream, library_name, chosen))
