@@ -1,5 +1,5 @@
 // orvex: builds one library file from object module files, and lists,
-// checks and extracts the modules of a library.
+// checks, extracts, adds and deletes the modules of a library.
 #include <cstdio>
 #include <cstring>
 
@@ -12,7 +12,7 @@ namespace {
 
 const char help_text[] =
     "orvex: builds a library file of 256-byte pages from object module files,\n"
-    "and lists, checks and extracts the modules of such a library.\n"
+    "and lists, checks, extracts, adds and deletes the modules of such a library.\n"
     "\n"
     "usage:\n"
     "\torvex libfile objfile1 [ objfile2 ... ]   build libfile from up to 256 object files\n"
@@ -20,6 +20,8 @@ const char help_text[] =
     "\torvex --list LIBFILE                      list the modules and the symbols\n"
     "\torvex --check LIBFILE                     verify a library, one line per problem\n"
     "\torvex --extract LIBFILE [MODULE ...]      write modules into this folder as MODULE.obj\n"
+    "\torvex --add LIBFILE OBJFILE ...           add or replace modules, LIBFILE made if new\n"
+    "\torvex --delete LIBFILE MODULE ...         remove modules\n"
     "\torvex --help                              show this text\n"
     "\torvex --version                           show the version\n"
     "\n";
@@ -30,6 +32,17 @@ const char library_usage[] =
     "\torvex --check LIBFILE\n"
     "\torvex --extract LIBFILE [MODULE ...]\n";
 
+// Kept apart from library_usage, which the reading modes print as before.
+const char changing_usage[] =
+    "usage:\n"
+    "\torvex --add LIBFILE OBJFILE ...\n"
+    "\torvex --delete LIBFILE MODULE ...\n";
+
+bool is_changing_mode(const char* argument)
+{
+    return is_word(argument, "--add") || is_word(argument, "--delete");
+}
+
 bool is_reading_mode(const char* argument)
 {
     return is_word(argument, "--list") || is_word(argument, "--check") || is_word(argument, "--extract");
@@ -37,7 +50,7 @@ bool is_reading_mode(const char* argument)
 
 bool is_orvex_option(const char* argument)
 {
-    return is_reading_mode(argument) || is_subcommand_argument(argument);
+    return is_reading_mode(argument) || is_changing_mode(argument) || is_subcommand_argument(argument);
 }
 
 int run_reading_mode(int argc, char** argv)
@@ -53,6 +66,18 @@ int run_reading_mode(int argc, char** argv)
     if (is_word(mode, "--check"))
         return run_library_check(argv[2]);
     return run_library_extract(argv[2], argc - 3, argv + 3);
+}
+
+// --add LIBFILE OBJFILE... and --delete LIBFILE MODULE...
+int run_changing_mode(int argc, char** argv)
+{
+    if (argc < 4) {
+        fputs(changing_usage, stderr);
+        return 1;
+    }
+    if (is_word(argv[1], "--add"))
+        return run_library_add(argv[2], argc - 3, argv + 3);
+    return run_library_delete(argv[2], argc - 3, argv + 3);
 }
 
 }  // namespace
@@ -75,5 +100,7 @@ int main(int argc, char** argv)
         return run_builder(line.count, line.arguments, BUILD_FROM_NAMES);
     if (is_reading_mode(line.arguments[1]))
         return run_reading_mode(line.count, line.arguments);
+    if (is_changing_mode(line.arguments[1]))
+        return run_changing_mode(line.count, line.arguments);
     return run_builder(line.count, line.arguments, BUILD_FROM_SUBCOMMAND_FILE);
 }
