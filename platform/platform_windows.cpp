@@ -819,7 +819,11 @@ std::string private_file_path(const std::string& folder, int k)
 
 void remove_private_folder()
 {
+    // Held: a signal in the middle would find the folder disarmed and end
+    // the run with files still in it.
+    hold_ending_signals();
     remove_private_files();
+    release_ending_signals();
 }
 
 void forget_on_signal()
