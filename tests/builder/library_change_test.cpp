@@ -229,6 +229,7 @@ TEST(LibraryChange, AddAndDeleteGiveThePlainBuildOfTheResult)
 TEST(LibraryChange, EveryModuleOfTheNameIsReplacedOrDeleted)
 {
     const PrivateFolder folder;
+    const OwnTemporaryFolder temporary(folder.path() / "tmp");
     const std::string first = folder.file("first.obj"), second = folder.file("second.obj"),
                       other = folder.file("other.obj"), added = folder.file("added.obj");
     ASSERT_TRUE(write_file_bytes(first, object_module("TWIN", {"one"})));
@@ -248,6 +249,7 @@ TEST(LibraryChange, EveryModuleOfTheNameIsReplacedOrDeleted)
     ASSERT_EQ(deleted_run.status, 0) << deleted_run.said;
     ASSERT_TRUE(plain_build(expected, {other}));
     EXPECT_EQ(file_bytes(library), file_bytes(expected));
+    EXPECT_TRUE(temporary.empty());
 }
 
 // Only what is copied must be sound: a damaged module that --delete
@@ -255,6 +257,7 @@ TEST(LibraryChange, EveryModuleOfTheNameIsReplacedOrDeleted)
 TEST(LibraryChange, DamagedModuleThatGoesIsNoRefusal)
 {
     const PrivateFolder folder;
+    const OwnTemporaryFolder temporary(folder.path() / "tmp");
     const std::string alpha = folder.file("alpha.obj"), beta = folder.file("beta.obj"),
                       new_beta = folder.file("new_beta.obj");
     ASSERT_TRUE(write_file_bytes(alpha, object_module("ALPHA", {"a"})));
@@ -285,6 +288,7 @@ TEST(LibraryChange, DamagedModuleThatGoesIsNoRefusal)
         ASSERT_EQ(run.status, 0) << run.said;
         ASSERT_TRUE(plain_build(expected, one.expected_inputs));
         EXPECT_EQ(file_bytes(library), file_bytes(expected));
+        EXPECT_TRUE(temporary.empty());
     }
 }
 
