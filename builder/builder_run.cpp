@@ -38,6 +38,17 @@ std::string message_name(const char* name)
     return names_from_subcommand_file ? content_for(stderr, name) : std::string(name);
 }
 
+// What the messages call object file i (module_table[i]) where it is not
+// its path; see build_library_from.
+const char* const* shown_object_names = nullptr;
+
+std::string object_message_name(int32_t index, const char* path)
+{
+    if (shown_object_names != nullptr && shown_object_names[index] != nullptr)
+        return shown_object_names[index];
+    return message_name(path);
+}
+
 // No default: a new scan result without a message does not compile quietly.
 // SCAN_OK has none; it is never printed.
 const char* scan_message(ScanResult result)
@@ -103,7 +114,7 @@ bool scan_objects(const RunNames& run)
     for (int32_t i = 0; i + 2 < run.count; ++i) {
         const ScanResult result = scan_object(i, run.names[i + 2]);
         if (result != SCAN_OK) {
-            fprintf(stderr, scan_message(result), message_name(run.names[i + 2]).c_str());
+            fprintf(stderr, scan_message(result), object_message_name(i, run.names[i + 2]).c_str());
             return false;
         }
     }
@@ -120,11 +131,12 @@ bool stage_parts(StagedParts& parts)
     case STAGING_OK: return true;
     case STAGING_CANNOT_CREATE_TEMPORARY: fprintf(stderr, "can't create temporaly file.\n"); return false;
     case STAGING_OBJECT_CANNOT_OPEN:
-        fprintf(stderr, "\ncan't open %s.\n", message_name(module_table[parts.refused_module].path).c_str());
+        fprintf(stderr, "\ncan't open %s.\n",
+                object_message_name(parts.refused_module, module_table[parts.refused_module].path).c_str());
         return false;
     case STAGING_OBJECT_CHANGED:
         fprintf(stderr, "\n%s changed while building.\n",
-                message_name(module_table[parts.refused_module].path).c_str());
+                object_message_name(parts.refused_module, module_table[parts.refused_module].path).c_str());
         return false;
     case STAGING_TOO_LARGE: fprintf(stderr, "library file too large\n"); return false;
     case STAGING_TEMPORARY_WRITE_FAILED: fprintf(stderr, "can't write temporary file.\n"); return false;
@@ -203,4 +215,31 @@ int refuse_orvex_option(const char* argument)
     print_unknown_option(argument);
     print_usage();
     return 1;
+}
+
+int build_library_from(int argc, char** argv, const char* const* shown_names)
+{
+    reset_builder_tables();
+    shown_object_names = shown_names;
+    RunNames run{};
+    StagedParts parts{};
+    const bool built = take_names(argc, argv, BUILD_FROM_NAMES, run) && scan_objects(run) && stage_parts(parts) &&
+                       write_library(run.names[1], parts);
+    shown_object_names = nullptr;
+    // Closed already after a complete run; after a refusal the caller goes
+    // on, so they go now, not when the process ends.
+    close_staged_parts(parts);
+    return built ? 0 : 1;
+}
+
+bool scan_object_files(int argc, char** argv, std::vector<std::string>& module_names)
+{
+    reset_builder_tables();
+    RunNames run{};
+    const bool scanned = take_names(argc, argv, BUILD_FROM_NAMES, run) && scan_objects(run);
+    module_names.clear();
+    for (int32_t i = 0; scanned && i < module_count; ++i)
+        module_names.push_back(module_table[i].name);
+    reset_builder_tables();
+    return scanned;
 }

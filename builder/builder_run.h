@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 enum BuildForm : int32_t {
     BUILD_FROM_NAMES = 0,            // libfile objfile1 [ objfile2 ... ]
@@ -24,3 +26,17 @@ int run_builder(int argc, char** argv, BuildForm form);
 // A first argument that is no option of orvex: the banner, "unknown
 // option", the usage text; returns 1.
 int refuse_orvex_option(const char* argument);
+
+// For the modes that make a library anew from an existing one's modules and
+// new object files (librarian/): the build from names of run_builder,
+// without its banner. argv has the shape of a command line (argv[1] the
+// library, argv[2] on the object files); the messages call object file i
+// shown_names[i] where that is not null (a module's temporary copy, as
+// "all.lib(UART)"). Returns the exit status.
+int build_library_from(int argc, char** argv, const char* const* shown_names);
+
+// The same run's first steps alone, for the object files the user gave:
+// the limit on their number and the scans, with the build's messages; each
+// file's module name comes back in `module_names`. False after a message.
+// The run-wide tables are left as at program start.
+bool scan_object_files(int argc, char** argv, std::vector<std::string>& module_names);

@@ -1,5 +1,5 @@
 // orvex: builds one library file from object module files, and lists,
-// checks and extracts the modules of a library.
+// checks, extracts, prints, adds and deletes the modules of a library.
 #include <cstdio>
 #include <cstring>
 
@@ -12,7 +12,8 @@ namespace {
 
 const char help_text[] =
     "orvex: builds a library file of 256-byte pages from object module files,\n"
-    "and lists, checks and extracts the modules of such a library.\n"
+    "and lists, checks, extracts, prints, adds and deletes the modules of such\n"
+    "a library.\n"
     "\n"
     "usage:\n"
     "\torvex libfile objfile1 [ objfile2 ... ]   build libfile from up to 256 object files\n"
@@ -21,6 +22,8 @@ const char help_text[] =
     "\torvex --check LIBFILE                     verify a library, one line per problem\n"
     "\torvex --extract LIBFILE [MODULE ...]      write modules into this folder as MODULE.obj\n"
     "\torvex --print LIBFILE MODULE              write one module's object file to standard output\n"
+    "\torvex --add LIBFILE OBJFILE ...           add or replace modules, LIBFILE made if new\n"
+    "\torvex --delete LIBFILE MODULE ...         remove modules\n"
     "\torvex --help                              show this text\n"
     "\torvex --version                           show the version\n"
     "\n";
@@ -30,7 +33,14 @@ const char library_usage[] =
     "\torvex --list LIBFILE\n"
     "\torvex --check LIBFILE\n"
     "\torvex --extract LIBFILE [MODULE ...]\n"
-    "\torvex --print LIBFILE MODULE\n";
+    "\torvex --print LIBFILE MODULE\n"
+    "\torvex --add LIBFILE OBJFILE ...\n"
+    "\torvex --delete LIBFILE MODULE ...\n";
+
+bool is_changing_mode(const char* argument)
+{
+    return is_word(argument, "--add") || is_word(argument, "--delete");
+}
 
 bool is_reading_mode(const char* argument)
 {
@@ -40,7 +50,7 @@ bool is_reading_mode(const char* argument)
 
 bool is_orvex_option(const char* argument)
 {
-    return is_reading_mode(argument) || is_subcommand_argument(argument);
+    return is_reading_mode(argument) || is_changing_mode(argument) || is_subcommand_argument(argument);
 }
 
 int run_reading_mode(int argc, char** argv)
@@ -59,6 +69,18 @@ int run_reading_mode(int argc, char** argv)
     if (is_word(mode, "--print"))
         return run_library_print(argv[2], argv[3]);
     return run_library_extract(argv[2], argc - 3, argv + 3);
+}
+
+// --add LIBFILE OBJFILE... and --delete LIBFILE MODULE...
+int run_changing_mode(int argc, char** argv)
+{
+    if (argc < 4) {
+        fputs(library_usage, stderr);
+        return 1;
+    }
+    if (is_word(argv[1], "--add"))
+        return run_library_add(argv[2], argc - 3, argv + 3);
+    return run_library_delete(argv[2], argc - 3, argv + 3);
 }
 
 }  // namespace
@@ -81,5 +103,7 @@ int main(int argc, char** argv)
         return run_builder(line.count, line.arguments, BUILD_FROM_NAMES);
     if (is_reading_mode(line.arguments[1]))
         return run_reading_mode(line.count, line.arguments);
+    if (is_changing_mode(line.arguments[1]))
+        return run_changing_mode(line.count, line.arguments);
     return run_builder(line.count, line.arguments, BUILD_FROM_SUBCOMMAND_FILE);
 }

@@ -6,10 +6,10 @@
 #include "device_names.h"
 #include "library_modes.h"
 #include "library_reader.h"
+#include "library_soundness.h"
 #include "lower_case.h"
 #include "module_copy.h"
 #include "module_lookup.h"
-#include "module_refusals.h"
 #include "platform.h"
 #include "replaced_file.h"
 #include "report_output.h"
@@ -140,7 +140,7 @@ int run_library_extract(const char* library_name, int module_name_count, char** 
 {
     return with_library_input(library_name, "can't open %s.\n", [&](FILE* stream) {
         Library library;
-        if (!read_library_to_copy_from(stream, library_name, library))
+        if (!read_trusted_library(stream, library_name, library))
             return 1;
         std::vector<Chosen> chosen;
         if (!choose_modules(library, library_name, module_name_count, module_names, chosen) ||

@@ -40,6 +40,15 @@ int run_library_extract(const char* library_name, int module_name_count, char** 
 int print_library_module(FILE* library_stream, const char* library_name, const char* module_name, FILE* out);
 int run_library_print(const char* library_name, const char* module_name);
 
+// --add: LIB made anew from its modules in library order, each that an
+// object file's module of the same name replaces taken at its place, then
+// the object files whose modules are new; the plain build of the object
+// files where LIB holds no library yet.
+int run_library_add(const char* library_name, int object_count, char** object_files);
+
+// --delete: LIB made anew from the modules that no name asks for.
+int run_library_delete(const char* library_name, int module_name_count, char** module_names);
+
 // True when a module name may be used as a file name in the current
 // folder: 0x21 to 0x7E only, no folder separator or drive colon, none of
 // < > " | ? *, not "." or "..", not a name that Windows keeps for a device.

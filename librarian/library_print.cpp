@@ -6,14 +6,14 @@
 #include "library_reader.h"
 #include "module_copy.h"
 #include "module_lookup.h"
-#include "module_refusals.h"
+#include "library_soundness.h"
 #include "platform.h"
 #include "report_output.h"
 
 int print_library_module(FILE* library_stream, const char* library_name, const char* module_name, FILE* out)
 {
     Library library;
-    if (!read_library_to_copy_from(library_stream, library_name, library))
+    if (!read_trusted_library(library_stream, library_name, library))
         return 1;
     const std::vector<size_t> found = modules_named(library, module_name);
     if (found.empty()) {

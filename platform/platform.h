@@ -122,6 +122,18 @@ bool is_another_name(const char* path, std::string& real_name);
 void remove_on_signal(const char* path);
 void forget_on_signal();
 
+// A new folder that only the user may enter, in the user's temporary
+// folder, for up to `file_count` files of this run named by
+// private_file_path; its path, empty when none can be made. Until
+// remove_private_folder, an ending signal (as for remove_on_signal)
+// removes those files and the folder. One folder at a time.
+std::string make_private_folder(int file_count);
+// The name of file k (from 0) in the folder: the number, in the folder.
+std::string private_file_path(const std::string& folder, int k);
+// Removes the files named by private_file_path and the folder made last,
+// and forgets it for the signals; nothing when there is none.
+void remove_private_folder();
+
 // From hold_ending_signals to release_ending_signals, an interrupt or a
 // termination signal waits and takes effect at the release: a file made
 // and given to remove_on_signal in between is never left behind by one.

@@ -238,24 +238,58 @@ char removal_path[4096];
 volatile sig_atomic_t removal_armed = 0;
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// The private folder and how many numbered files it may hold.
+char private_folder[4096];
+volatile sig_atomic_t private_folder_files = 0;
+volatile sig_atomic_t private_folder_armed = 0;
+
+// Builds "<folder>/<k>" by hand: the signal handler calls it too, where
+// only unlink, rmdir and plain stores are safe. False when it would not
+// fit `room` bytes with its zero byte.
+bool put_private_file_path(char* path, size_t room, const char* folder, int k)
+{
+    char digits[12];
+    size_t digit_count = 0;
+    do {
+        digits[digit_count++] = static_cast<char>('0' + k % 10);
+        k /= 10;
+    } while (k > 0);
+    const size_t folder_length = strlen(folder);
+    if (folder_length + 1 + digit_count + 1 > room)
+        return false;
+    memcpy(path, folder, folder_length);
+    size_t at = folder_length;
+    path[at++] = '/';
+    while (digit_count > 0)
+        path[at++] = digits[--digit_count];
+    path[at] = '\0';
+    return true;
+}
+
+void remove_private_files()
+{
+    if (!private_folder_armed)
+        return;
+    private_folder_armed = 0;
+    char path[sizeof private_folder + 16];
+    for (int k = 0; k < private_folder_files; ++k)
+        if (put_private_file_path(path, sizeof path, private_folder, k))
+            unlink(path);
+    rmdir(private_folder);
+}
+
 void remove_and_end(int signal_number)
 {
     if (removal_armed)
         unlink(removal_path);
     removal_armed = 0;
+    remove_private_files();
     ::signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
 
-}  // namespace
-
-void remove_on_signal(const char* path)
+void install_ending_handlers()
 {
-    removal_armed = 0;
-    if (strlen(path) >= sizeof removal_path)
-        return;
-    strcpy(removal_path, path);
-    removal_armed = 1;
     for (int signal_number : ending_signals) {
         // A signal that the process was started to ignore (SIGHUP under
         // nohup, SIGINT in a background job) cannot end it: it stays ignored.
@@ -269,6 +303,52 @@ void remove_on_signal(const char* path)
             sigaddset(&action.sa_mask, blocked);
         sigaction(signal_number, &action, nullptr);
     }
+}
+
+}  // namespace
+
+void remove_on_signal(const char* path)
+{
+    removal_armed = 0;
+    if (strlen(path) >= sizeof removal_path)
+        return;
+    strcpy(removal_path, path);
+    removal_armed = 1;
+    install_ending_handlers();
+}
+
+std::string make_private_folder(int file_count)
+{
+    std::string pattern = temporary_folder() + "/orvex-XXXXXX";
+    if (pattern.size() >= sizeof private_folder)
+        return std::string();
+    hold_ending_signals();
+    const bool made = mkdtemp(pattern.data()) != nullptr;
+    if (made) {
+        strcpy(private_folder, pattern.c_str());
+        private_folder_files = file_count;
+        private_folder_armed = 1;
+        install_ending_handlers();
+    }
+    release_ending_signals();
+    return made ? pattern : std::string();
+}
+
+std::string private_file_path(const std::string& folder, int k)
+{
+    char path[sizeof private_folder + 16];
+    if (folder.size() >= sizeof private_folder || !put_private_file_path(path, sizeof path, folder.c_str(), k))
+        return std::string();
+    return path;
+}
+
+void remove_private_folder()
+{
+    // Held: a signal in the middle would find the folder disarmed and end
+    // the run with files still in it.
+    hold_ending_signals();
+    remove_private_files();
+    release_ending_signals();
 }
 
 void forget_on_signal()

@@ -717,10 +717,27 @@ volatile LONG removal_armed = 0;
 SRWLOCK ending_signals_hold = SRWLOCK_INIT;
 bool console_handler_installed = false;
 
+// The private folder, with its closing backslash, and how many numbered
+// files it may hold.
+wchar_t private_folder[32768];
+volatile LONG private_folder_files = 0;
+volatile LONG private_folder_armed = 0;
+
+void remove_private_files()
+{
+    if (InterlockedExchange(&private_folder_armed, 0) == 0)
+        return;
+    const std::wstring folder = private_folder;
+    for (LONG k = 0; k < private_folder_files; ++k)
+        DeleteFileW((folder + std::to_wstring(k)).c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
 void remove_recorded_path()
 {
     if (InterlockedExchange(&removal_armed, 0) != 0)
         DeleteFileW(removal_path);
+    remove_private_files();
 }
 
 // Ctrl+C, Ctrl+Break, a closed console window, log-off and shut-down. The
@@ -763,6 +780,50 @@ void remove_on_signal(const char* path)
     InterlockedExchange(&removal_armed, 1);
     install_console_handler();
     signal(SIGTERM, remove_and_end);
+}
+
+std::string make_private_folder(int file_count)
+{
+    const std::wstring base = temporary_folder();
+    if (base.empty())
+        return std::string();
+    static unsigned attempt_counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const unsigned unique = GetTickCount() * 2654435761u + GetCurrentProcessId() * 40503u + ++attempt_counter;
+        wchar_t name[24];
+        swprintf(name, sizeof name / sizeof name[0], L"orvex-%08X\\", unique);
+        const std::wstring folder = base + name;
+        if (folder.size() >= sizeof private_folder / sizeof private_folder[0])
+            return std::string();
+        hold_ending_signals();
+        const bool made = CreateDirectoryW(folder.c_str(), nullptr) != 0;
+        if (made) {
+            wmemcpy(private_folder, folder.c_str(), folder.size() + 1);
+            InterlockedExchange(&private_folder_files, file_count);
+            InterlockedExchange(&private_folder_armed, 1);
+            signal(SIGTERM, remove_and_end);
+        }
+        release_ending_signals();
+        if (made)
+            return utf8_from_wide(folder.c_str());
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return std::string();
+    }
+    return std::string();
+}
+
+std::string private_file_path(const std::string& folder, int k)
+{
+    return folder + std::to_string(k);
+}
+
+void remove_private_folder()
+{
+    // Held: a signal in the middle would find the folder disarmed and end
+    // the run with files still in it.
+    hold_ending_signals();
+    remove_private_files();
+    release_ending_signals();
 }
 
 void forget_on_signal()

@@ -7,18 +7,28 @@
 //     file, bounded time), the check's status and the view's agree with the
 //     reader's problems, the list fails exactly when the reader finds a
 //     problem without walking the module bodies, and a module walked alone
-//     ends where the check's walk found it to end.
+//     ends where the check's walk found it to end. Then, on the bytes as a
+//     file in a private folder, orvex --delete of its first module and
+//     --add of a small object file: each refuses and leaves the file as it
+//     was, or leaves an intact library with the modules it should have.
+//     Their messages go to /dev/null (set FUZZ_LIBRARY_MESSAGES to see
+//     them, and the report of a fault found inside them).
 //   mode odd: up to 8 object files (split_pieces), their checksums made
 //     right, with the stray byte after their whole records that the scan
 //     lets pass; when every scan accepts its file the library is written as
 //     the run writes it, and then --check must find it intact, the view and
 //     the list must exit 0, and every module's object file must end exactly
 //     where the given one does.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "../builder/object_bytes.h"
 #include "builder_tables.h"
 #include "fuzz_support.h"
 #include "library_modes.h"
@@ -32,7 +42,6 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 constexpr size_t max_objects = 8;
 
 FILE* sink()
@@ -52,6 +61,8 @@ FILE* file_of(const uint8_t* bytes, size_t size)
     rewind(stream);
     return stream;
 }
+
+void change_library(const uint8_t* data, size_t size, const Library& read);
 
 void run_on_any_bytes(const uint8_t* data, size_t size)
 {
@@ -74,6 +85,7 @@ void run_on_any_bytes(const uint8_t* data, size_t size)
     FUZZ_CHECK(list_library(stream, "fuzz.lib", sink(), sink()) == (problems_before_bodies == 0 ? 0 : 1));
     FUZZ_CHECK(inspect_library(stream, "fuzz.lib", sink()) == (library.problem_count == 0 ? 0 : 1));
     fclose(stream);
+    change_library(data, size, library);
 }
 
 std::string work_folder()
@@ -101,6 +113,99 @@ void write_whole(const std::string& path, const Bytes& bytes)
     FUZZ_CHECK(out != nullptr);
     FUZZ_CHECK(bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
     FUZZ_CHECK(fclose(out) == 0);
+}
+
+Bytes read_whole(const std::string& path)
+{
+    FILE* in = fopen(path.c_str(), "rb");
+    FUZZ_CHECK(in != nullptr);
+    Bytes bytes;
+    for (int c; (c = getc(in)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+    fclose(in);
+    return bytes;
+}
+
+// Standard error to /dev/null for the length of a mode's run.
+template <typename Mode>
+int without_messages(Mode mode)
+{
+    static const bool shown = getenv("FUZZ_LIBRARY_MESSAGES") != nullptr;
+    if (shown)
+        return mode();
+    fflush(stderr);
+    const int kept = dup(2);
+    const int null = open("/dev/null", O_WRONLY);
+    FUZZ_CHECK(kept >= 0 && null >= 0 && dup2(null, 2) == 2);
+    close(null);
+    const int status = mode();
+    fflush(stderr);
+    FUZZ_CHECK(dup2(kept, 2) == 2);
+    close(kept);
+    return status;
+}
+
+// The library's modules after the run: -1 when it is not intact.
+long long intact_module_count(const std::string& path, const std::string& name, long long& named)
+{
+    FILE* stream = fopen(path.c_str(), "rb");
+    FUZZ_CHECK(stream != nullptr);
+    Library library;
+    const bool readable = read_library(stream, library);
+    if (readable)
+        check_library_bodies(stream, library);
+    fclose(stream);
+    if (!readable || library.problem_count != 0)
+        return -1;
+    named = 0;
+    for (size_t k = 0; k < library.modules.size(); ++k)
+        if (library_module_name(library, k) == name)
+            ++named;
+    return static_cast<long long>(library.modules.size());
+}
+
+// --delete of the first module's name and --add of a module of another
+// name on the library's bytes.
+void change_library(const uint8_t* data, size_t size, const Library& read)
+{
+    const std::string library = work_folder() + "/changed.lib";
+    const Bytes before(data, data + size);
+    static std::string added_object;
+    if (added_object.empty()) {
+        added_object = work_folder() + "/added.obj";
+        write_whole(added_object, object_module("FZADD", {"fz_added"}));
+    }
+    long long named = 0;
+
+    std::string first = read.modules.empty() ? std::string("NONE") : library_module_name(read, 0);
+    long long first_count = 0;
+    for (size_t k = 0; k < read.modules.size(); ++k)
+        if (library_module_name(read, k) == first)
+            ++first_count;
+    write_whole(library, before);
+    char* deleted_names[] = {first.data()};
+    if (without_messages([&] { return run_library_delete(library.c_str(), 1, deleted_names); }) == 0) {
+        FUZZ_CHECK(intact_module_count(library, first, named) ==
+                   static_cast<long long>(read.modules.size()) - first_count);
+        FUZZ_CHECK(named == 0);
+    } else {
+        FUZZ_CHECK(read_whole(library) == before);
+    }
+
+    long long added_before = 0;
+    for (size_t k = 0; k < read.modules.size(); ++k)
+        if (library_module_name(read, k) == "FZADD")
+            ++added_before;
+    write_whole(library, before);
+    char* added_names[] = {added_object.data()};
+    if (without_messages([&] { return run_library_add(library.c_str(), 1, added_names); }) == 0) {
+        // An empty file, or one that is no library, is the plain build's:
+        // a library of the new module alone.
+        const long long old_modules = size > 0 && data[0] == 0xE0 ? static_cast<long long>(read.modules.size()) : 0;
+        FUZZ_CHECK(intact_module_count(library, "FZADD", named) == old_modules - added_before + 1);
+        FUZZ_CHECK(named == 1);
+    } else {
+        FUZZ_CHECK(read_whole(library) == before);
+    }
 }
 
 void run_on_built_library(const uint8_t* data, size_t size)

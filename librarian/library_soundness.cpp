@@ -1,10 +1,12 @@
-#include "module_refusals.h"
+#include "library_soundness.h"
 
 #include "library_modes.h"
 #include "library_reader.h"
 #include "report_output.h"
 
-bool read_library_to_copy_from(FILE* stream, const char* library_name, Library& library)
+const char nothing_written[] = "; nothing was written.\n";
+
+bool read_trusted_library(FILE* stream, const char* library_name, Library& library)
 {
     if (!read_library(stream, library)) {
         fprintf(stderr, "%s is not a readable library (orvex --check tells why).\n", library_name);

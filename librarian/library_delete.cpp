@@ -1,0 +1,57 @@
+#include <vector>
+
+#include "library_input.h"
+#include "library_modes.h"
+#include "library_reader.h"
+#include "library_rebuild.h"
+#include "library_soundness.h"
+#include "module_lookup.h"
+
+namespace {
+
+// The modules that no name asks for, in library order; false after a
+// message for a name that is no module's, or when none would be left.
+bool parts_after_deleting(const Library& library, const char* library_name, int name_count, char** names,
+                          std::vector<NewLibraryPart>& parts)
+{
+    std::vector<bool> deleted(library.modules.size(), false);
+    for (int n = 0; n < name_count; ++n) {
+        const std::vector<size_t> found = modules_named(library, names[n]);
+        if (found.empty()) {
+            print_no_such_module(library, names[n], library_name, nothing_written, stderr);
+            return false;
+        }
+        for (size_t k : found)
+            deleted[k] = true;
+    }
+    for (size_t k = 0; k < library.modules.size(); ++k)
+        if (!deleted[k])
+            parts.push_back({static_cast<long long>(k), nullptr});
+    if (parts.empty()) {
+        fprintf(stderr, "%s would be left without modules%s", library_name, nothing_written);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int run_library_delete(const char* library_name, int module_name_count, char** module_names)
+{
+    if (!library_name_writable("--delete", library_name))
+        return 1;
+    NewLibraryFiles files;
+    const int status = with_library_input(library_name, "can't open %s.\n", [&](FILE* stream) {
+        Library library;
+        std::vector<NewLibraryPart> parts;
+        if (!read_trusted_library(stream, library_name, library) ||
+            !parts_after_deleting(library, library_name, module_name_count, module_names, parts))
+            return 1;
+        return copy_kept_modules(stream, library, library_name, parts, files) ? 0 : 1;
+    });
+    if (status != 0) {
+        discard_kept_modules();
+        return status;
+    }
+    return build_new_library(library_name, files);
+}
