@@ -22,18 +22,6 @@ constexpr char object_suffix[] = ".obj";
 // with (its wildcards, redirections and quote).
 const char never_in_file_names[] = "/\\:<>\"|?*";
 
-// Names equal but for the case of their letters: one file on Windows and
-// macOS, so they count as one here everywhere.
-bool same_file_name(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower_case_of(a[i]) != lower_case_of(b[i]))
-            return false;
-    return true;
-}
-
 struct Chosen {
     size_t module;
     std::string file_name;
@@ -83,7 +71,7 @@ bool choose_modules(const Library& library, const char* library_name, int name_c
     }
     for (size_t i = 0; i < chosen.size(); ++i)
         for (size_t j = 0; j < i; ++j)
-            if (same_file_name(chosen[i].file_name, chosen[j].file_name)) {
+            if (same_but_for_case(chosen[i].file_name, chosen[j].file_name)) {
                 fprintf(stderr, "modules #%d and #%d would both be written to %s%s", static_cast<int>(chosen[j].module),
                         static_cast<int>(chosen[i].module), chosen[i].file_name.c_str(), nothing_written);
                 return false;

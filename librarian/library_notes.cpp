@@ -7,6 +7,7 @@
 
 #include "library_modes.h"
 #include "library_reader.h"
+#include "lower_case.h"
 #include "report_output.h"
 
 namespace {
@@ -40,6 +41,45 @@ void note_module_names(const Library& library, FILE* out)
     }
 }
 
+// Names that differ only in the case of their letters are one file where
+// --extract writes them all: its refusal is no surprise after this note.
+// Name order keeps them apart (BLINK, BLINKY, Blink), so the modules are
+// taken here in the order of their folded names.
+void note_names_equal_but_for_case(const Library& library, FILE* out)
+{
+    std::vector<std::string> folded(library.modules.size());
+    for (size_t k = 0; k < folded.size(); ++k) {
+        folded[k] = library_module_name(library, k);
+        for (char& c : folded[k])
+            c = lower_case_of(c);
+    }
+    std::vector<uint32_t> by_folded(folded.size());
+    for (size_t k = 0; k < by_folded.size(); ++k)
+        by_folded[k] = static_cast<uint32_t>(k);
+    std::stable_sort(by_folded.begin(), by_folded.end(),
+                     [&](uint32_t a, uint32_t b) { return folded[a] < folded[b]; });
+    // Each group of one folded name, in the order of its first module.
+    std::vector<std::vector<uint32_t>> groups;
+    for (size_t first = 0, end; first < by_folded.size(); first = end) {
+        for (end = first + 1; end < by_folded.size() && folded[by_folded[end]] == folded[by_folded[first]]; ++end) {
+        }
+        const std::string first_name = library_module_name(library, by_folded[first]);
+        bool differ = false;
+        for (size_t i = first + 1; i < end; ++i)
+            differ = differ || library_module_name(library, by_folded[i]) != first_name;
+        if (differ)
+            groups.emplace_back(by_folded.begin() + static_cast<long>(first), by_folded.begin() + static_cast<long>(end));
+    }
+    std::sort(groups.begin(), groups.end());
+    for (const std::vector<uint32_t>& group : groups) {
+        fputs("note: modules ", out);
+        for (size_t i = 0; i < group.size(); ++i)
+            fprintf(out, "%s#%d %s", list_separator(i, group.size()), static_cast<int>(group[i]),
+                    shown_name(library_module_name(library, group[i])).c_str());
+        fputs(" are one file name: extract one by one\n", out);
+    }
+}
+
 void note_shared_symbols(const Library& library, FILE* out)
 {
     std::vector<uint16_t> exporters;  // at most the symbol directory's entries
@@ -68,5 +108,6 @@ void print_library_notes(const Library& library, FILE* out)
     if (!library.directories_read || library.structure_problem_count != 0)
         return;
     note_module_names(library, out);
+    note_names_equal_but_for_case(library, out);
     note_shared_symbols(library, out);
 }

@@ -10,6 +10,7 @@ struct Library;
 // For a library whose structure is sound, in module directory order and
 // then in symbol directory order: modules that share a name (only the
 // first can be named), a module name that --extract refuses as a file
-// name, and a symbol that more than one module exports. Nothing for any
+// name, names that differ only in case (one file name for --extract), and
+// a symbol that more than one module exports. Nothing for any
 // other library, whose names cannot be trusted.
 void print_library_notes(const Library& library, FILE* out);

@@ -6,19 +6,6 @@
 #include "lower_case.h"
 #include "report_output.h"
 
-namespace {
-
-bool same_but_for_case(const std::string& a, const char* b)
-{
-    size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i)
-        if (lower_case_of(a[i]) != lower_case_of(b[i]))
-            return false;
-    return i == a.size() && b[i] == '\0';
-}
-
-}  // namespace
-
 std::vector<size_t> modules_named(const Library& library, const char* name)
 {
     std::vector<size_t> found;

@@ -306,6 +306,15 @@ TEST(CheckNotes, SayWhatSurprisesWithoutChangingTheVerdict)
          "note: module #3 \"a b\" is no file name: use --print, not --extract\n"
          "x.lib: intact: 4 modules, 4 symbols, 7 pages\n",
          0},
+        {"names_that_differ_only_in_case",
+         {object_module("BLINK", {"b1"}), object_module("BLINKY", {"b2"}), object_module("Blink", {"b3"}),
+          object_module("T", {"t1"}), object_module("T", {"t2"}), object_module("t", {"t3"})},
+         nullptr,
+         "note: modules #3 and #4 share the name T; only #3 can be named\n"
+         "note: modules #0 BLINK and #2 Blink are one file name: extract one by one\n"
+         "note: modules #3 T, #4 T and #5 t are one file name: extract one by one\n"
+         "x.lib: intact: 6 modules, 6 symbols, 9 pages\n",
+         0},
         {"unprintable_name_of_two_modules",
          {object_module("ESC_X", {"e1"}), object_module("ESC_X", {"e2"})},
          [](Bytes& lib) {
