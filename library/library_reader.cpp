@@ -1,3 +1,6 @@
+// The reader's half for the file's structure: its length, the header
+// record, both directories, the counts, the name orders and where each
+// module's pages lie.
 #include "library_reader.h"
 
 #include <algorithm>
@@ -5,20 +8,11 @@
 
 #include "library_layout.h"
 #include "platform.h"
-#include "record_fields.h"
+#include "reader_internals.h"
 #include "record_layout.h"
 
-namespace {
-
-constexpr long long page_bytes = page_size;
-
-uint16_t u16_at(const uint8_t* bytes, int offset)
-{
-    return static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
-}
-
-void add_problem(Library& library, LibraryProblemCode code, long long offset, long long found = 0, long long compared_with = 0,
-                 int32_t entry = -1, LibraryArea area = AREA_MODULE_DIRECTORY, std::string text = {})
+void add_problem(Library& library, LibraryProblemCode code, long long offset, long long found, long long compared_with,
+                 int32_t entry, LibraryArea area, std::string text)
 {
     ++library.problem_count;
     if (entry >= 0 && is_module_body_problem(code)) {
@@ -40,9 +34,6 @@ bool seek_to_offset(FILE* stream, long long offset)
     return fseek(stream, static_cast<long>(offset), SEEK_SET) == 0;
 }
 
-// The record at `offset`, seeking only when the stream is elsewhere
-// (`stream_at`, which is updated: -1 when a read fails, the place is then
-// unknown). A failed seek reads as the end of the data.
 RecordReadResult read_record_at(FILE* stream, long long offset, long long& stream_at, ObjectRecord& record)
 {
     if (stream_at != offset && !seek_to_offset(stream, offset)) {
@@ -54,6 +45,43 @@ RecordReadResult read_record_at(FILE* stream, long long offset, long long& strea
     return read;
 }
 
+std::string_view name_of(const Library& library, uint32_t at, uint8_t length)
+{
+    return std::string_view(library.names).substr(at, length);
+}
+
+long long scan_for_nonzero_bytes(FILE* stream, long long from, long long to, long long* count)
+{
+    if (from >= to || !seek_to_offset(stream, from))
+        return -1;
+    long long first = -1;
+    uint8_t chunk[page_size];
+    for (long long at = from; at < to;) {
+        const size_t wanted = static_cast<size_t>(std::min<long long>(to - at, page_size));
+        const size_t got = fread(chunk, 1, wanted, stream);
+        for (size_t i = 0; i < got; ++i) {
+            if (chunk[i] == 0)
+                continue;
+            if (first < 0)
+                first = at + static_cast<long long>(i);
+            if (count == nullptr)
+                return first;
+            ++*count;
+        }
+        if (got < wanted)
+            break;
+        at += static_cast<long long>(got);
+    }
+    return first;
+}
+
+namespace {
+
+uint16_t u16_at(const uint8_t* bytes, int offset)
+{
+    return static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]);
+}
+
 uint8_t last_type_of(LibraryArea area)
 {
     return area == AREA_MODULE_DIRECTORY ? module_directory_last_record_type : symbol_directory_last_record_type;
@@ -61,11 +89,6 @@ uint8_t last_type_of(LibraryArea area)
 uint8_t ordinary_type_of(LibraryArea area)
 {
     return area == AREA_MODULE_DIRECTORY ? module_directory_record_type : symbol_directory_record_type;
-}
-
-std::string_view name_of(const Library& library, uint32_t at, uint8_t length)
-{
-    return std::string_view(library.names).substr(at, length);
 }
 
 // The entries of one directory record, appended in the order they stand;
@@ -175,97 +198,6 @@ int32_t read_directory(FILE* stream, Library& library, LibraryArea area, int32_t
         if (step == DIRECTORY_DONE)
             return finish_directory_walk(stream, library, walk);
     }
-}
-
-// The exports that the symbol directory lists for one module, name-sorted
-// with the number of times each is listed; the body's exports count them
-// down.
-std::vector<ListedName> listed_names_of(const Library& library, BodiesCheck& bodies, int32_t module)
-{
-    std::vector<ListedName> listed;
-    const std::vector<uint32_t>& order = bodies.symbols_by_module;
-    for (; bodies.next_symbol < order.size(); ++bodies.next_symbol) {
-        const LibrarySymbol& symbol = library.symbols[order[bodies.next_symbol]];
-        if (symbol.module_number != module)
-            break;
-        const std::string_view name = name_of(library, symbol.name_at, symbol.name_length);
-        if (!listed.empty() && listed.back().name == name)
-            ++listed.back().remaining;
-        else
-            listed.push_back({name, 1});
-    }
-    return listed;
-}
-
-// Pages from `first` up to `end` (clipped to the file's whole pages) are
-// held by no area.
-void add_pages_of_no_area(Library& library, long long first, long long end)
-{
-    end = std::min(end, library.file_size / page_bytes);
-    if (first < end)
-        add_problem(library, LIB_PAGES_OF_NO_AREA, first * page_bytes, first, end - 1);
-}
-
-// The name of a module header record by the layout of its variant, up to
-// the checksum byte; false when it has none there.
-bool module_header_name(const ObjectRecord& record, std::string& name)
-{
-    if (!field_in_body(record, module_variant_offset, 1))
-        return false;
-    const std::optional<int> p = module_name_offset(record.bytes[module_variant_offset]);
-    if (!p || !counted_text_in_body(record, *p))
-        return false;
-    name.assign(reinterpret_cast<const char*>(record.bytes + *p + 1), record.bytes[*p]);
-    return true;
-}
-
-void count_down_exports(Library& library, const ObjectRecord& record, long long record_offset, int32_t module,
-                        std::vector<ListedName>& listed)
-{
-    ExportEntry entry;
-    for (int s = export_first_entry_offset; export_entry_starts_at(record, s); s = entry.next_entry) {
-        if (read_export_entry(record, s, entry) != ENTRY_FITS || !entry.kind_has_layout) {
-            add_problem(library, LIB_MODULE_EXPORT_UNREADABLE, record_offset + s, 0, 0, module);
-            return;
-        }
-        const std::string_view name(reinterpret_cast<const char*>(export_name_bytes(record, entry)),
-                                    static_cast<size_t>(export_name_kept_length(record, entry)));
-        const auto found = std::lower_bound(listed.begin(), listed.end(), name,
-                                            [](const ListedName& a, std::string_view b) { return a.name < b; });
-        if (found != listed.end() && found->name == name && found->remaining > 0)
-            --found->remaining;
-        else
-            add_problem(library, LIB_MODULE_EXPORT_NOT_LISTED, record_offset + s, 0, 0, module, AREA_MODULE_DIRECTORY,
-                        std::string(name));
-    }
-}
-
-// The offset of the first non-zero byte from `from` up to `to` (within the
-// file), or -1 when they are all zero; with `count`, reads on to `to` and
-// counts every non-zero byte there.
-long long scan_for_nonzero_bytes(FILE* stream, long long from, long long to, long long* count)
-{
-    if (from >= to || !seek_to_offset(stream, from))
-        return -1;
-    long long first = -1;
-    uint8_t chunk[page_size];
-    for (long long at = from; at < to;) {
-        const size_t wanted = static_cast<size_t>(std::min<long long>(to - at, page_size));
-        const size_t got = fread(chunk, 1, wanted, stream);
-        for (size_t i = 0; i < got; ++i) {
-            if (chunk[i] == 0)
-                continue;
-            if (first < 0)
-                first = at + static_cast<long long>(i);
-            if (count == nullptr)
-                return first;
-            ++*count;
-        }
-        if (got < wanted)
-            break;
-        at += static_cast<long long>(got);
-    }
-    return first;
 }
 
 }  // namespace
@@ -418,24 +350,6 @@ void check_library_structure(Library& library)
     check_module_pages(library);
 }
 
-void check_library_bodies(FILE* stream, Library& library)
-{
-    BodiesCheck bodies;
-    start_bodies_check(library, bodies);
-    for (size_t k = 0; k < library.modules.size(); ++k) {
-        ModuleCheck check;
-        if (!start_module_check(library, bodies, k, check))
-            continue;
-        ObjectRecord record;
-        long long record_offset = 0;
-        ModuleStep step;
-        while ((step = next_checked_record(stream, library, check, record, record_offset)) == MODULE_RECORD) {
-        }
-        finish_module_check(stream, library, bodies, check, step);
-    }
-    finish_bodies_check(library, bodies);
-}
-
 bool is_module_body_problem(LibraryProblemCode code)
 {
     // No default: a new problem must be placed on one side or the other.
@@ -486,164 +400,6 @@ bool module_body_damaged(const Library& library, size_t module)
 bool module_pages_sound(const Library& library, size_t module)
 {
     return module < library.module_sound.size() && library.module_sound[module];
-}
-
-ModuleWalk start_module_walk(const Library& library, size_t module)
-{
-    const LibraryModule& row = library.modules[module];
-    const long long start = static_cast<long long>(row.first_page) * page_bytes;
-    const long long end =
-        std::max(start, std::min(library.file_size, start + static_cast<long long>(row.page_count) * page_bytes));
-    long long next_start = library.file_size;
-    if (module + 1 < library.modules.size())
-        next_start = std::min(next_start, static_cast<long long>(library.modules[module + 1].first_page) * page_bytes);
-    return {static_cast<int32_t>(module), start, start, end, std::max(end, next_start), -1};
-}
-
-ModuleStep next_module_record(FILE* stream, ModuleWalk& walk, ObjectRecord& record, long long& record_offset)
-{
-    record_offset = walk.position;
-    record.type = 0;
-    record.length = 0;
-    if (walk.end - walk.position < record_header_size)
-        return MODULE_END;
-    const RecordReadResult read = read_record_at(stream, walk.position, walk.stream_at, record);
-    // Two zero bytes are no record: the fill after the module's last one.
-    if (read == RECORD_CUT_SHORT && record.type == 0 && record.length == 0)
-        return MODULE_END;
-    // The stray byte, and the zero fill from the byte after it on.
-    if (read == RECORD_CUT_SHORT && record.length == 0 &&
-        first_nonzero_byte(stream, walk.position + record_length_offset, walk.end) < 0)
-        return MODULE_END;
-    if (read != RECORD_WHOLE || walk.position + record.length > walk.end)
-        return MODULE_CUT_SHORT;
-    walk.position += record.length;
-    return MODULE_RECORD;
-}
-
-ModuleEnd find_module_end(FILE* stream, const ModuleWalk& walk)
-{
-    ModuleEnd found{walk.position, -1, false};
-    if (walk.position < walk.end) {
-        found.fill_fault = first_nonzero_byte(stream, walk.position, walk.end);
-        // A non-zero byte right after the records is the stray byte, and
-        // the walk has seen only zero bytes after it.
-        if (found.fill_fault == walk.position) {
-            found.object_end = walk.position + 1;
-            found.fill_fault = -1;
-        }
-        return found;
-    }
-    const long long page_end = std::min(walk.next_start, walk.end + page_bytes);
-    if (walk.position > walk.start && page_end > walk.end &&
-        first_nonzero_byte(stream, walk.end + 1, page_end) < 0) {
-        found.object_end = walk.end + 1;
-        found.extra_page = true;
-    }
-    return found;
-}
-
-void start_bodies_check(const Library& library, BodiesCheck& bodies)
-{
-    // Symbols by module number, then name, so that each module's listed
-    // exports are one run of this order.
-    bodies.symbols_by_module.clear();
-    for (size_t i = 0; i < library.symbols.size(); ++i)
-        bodies.symbols_by_module.push_back(static_cast<uint32_t>(i));
-    std::vector<uint32_t>& order = bodies.symbols_by_module;
-    std::sort(order.begin(), order.end(), [&library](uint32_t a, uint32_t b) {
-        const LibrarySymbol& x = library.symbols[a];
-        const LibrarySymbol& y = library.symbols[b];
-        if (x.module_number != y.module_number)
-            return x.module_number < y.module_number;
-        return name_of(library, x.name_at, x.name_length) < name_of(library, y.name_at, y.name_length);
-    });
-    bodies.next_symbol = 0;
-    bodies.owned_to_page = library.bodies_page;
-}
-
-bool start_module_check(Library& library, BodiesCheck& bodies, size_t module, ModuleCheck& check)
-{
-    const LibraryModule& row = library.modules[module];
-    check.listed = listed_names_of(library, bodies, static_cast<int32_t>(module));
-    check.has_name = false;
-    check.header_name.clear();
-    add_pages_of_no_area(library, bodies.owned_to_page, row.first_page);
-    // A module whose pages are not sound has its problem already; its pages
-    // count as held, so that they get no second one.
-    bodies.owned_to_page = std::max(bodies.owned_to_page, static_cast<long long>(row.first_page) + row.page_count);
-    if (!module_pages_sound(library, module))
-        return false;
-    check.walk = start_module_walk(library, module);
-    return true;
-}
-
-ModuleStep next_checked_record(FILE* stream, Library& library, ModuleCheck& check, ObjectRecord& record,
-                               long long& record_offset)
-{
-    const int32_t entry = check.walk.module;
-    const ModuleStep step = next_module_record(stream, check.walk, record, record_offset);
-    if (step == MODULE_CUT_SHORT)
-        add_problem(library, LIB_MODULE_RECORD_CUT_SHORT, record_offset, 0, 0, entry);
-    if (step != MODULE_RECORD)
-        return step;
-    if (!record_checksum_ok(record))
-        add_problem(library, LIB_MODULE_RECORD_CHECKSUM, record_offset, 0, 0, entry);
-    // As the builder does: the last module header record names the module.
-    if (is_module_header_record(record.type) && module_header_name(record, check.header_name))
-        check.has_name = true;
-    else if (is_export_record(record.type))
-        count_down_exports(library, record, record_offset, entry, check.listed);
-    return step;
-}
-
-void finish_module_check(FILE* stream, Library& library, BodiesCheck& bodies, ModuleCheck& check,
-                         ModuleStep last_step)
-{
-    const ModuleWalk& walk = check.walk;
-    const int32_t entry = walk.module;
-    const LibraryModule& row = library.modules[static_cast<size_t>(entry)];
-    if (last_step == MODULE_END) {
-        const ModuleEnd end = find_module_end(stream, walk);
-        library.module_object_end[static_cast<size_t>(entry)] = static_cast<uint32_t>(end.object_end);
-        if (end.fill_fault >= 0)
-            add_problem(library, LIB_MODULE_FILL, end.fill_fault, 0, 0, entry);
-        const long long pages_taken = (end.object_end - walk.start + page_bytes - 1) / page_bytes;
-        if (row.page_count > pages_taken)
-            add_problem(library, LIB_MODULE_PAGE_COUNT, walk.start + pages_taken * page_bytes, row.page_count,
-                        pages_taken, entry);
-        if (end.extra_page)
-            bodies.owned_to_page = std::max(bodies.owned_to_page, walk.end / page_bytes + 1);
-    }
-    if (!check.has_name)
-        add_problem(library, LIB_MODULE_NO_HEADER, walk.start, 0, 0, entry);
-    else if (check.header_name != name_of(library, row.name_at, row.name_length))
-        add_problem(library, LIB_MODULE_NAME, walk.start, 0, 0, entry, AREA_MODULE_DIRECTORY, check.header_name);
-    for (const ListedName& name : check.listed)
-        for (long long i = 0; i < name.remaining; ++i)
-            add_problem(library, LIB_MODULE_LISTED_NOT_EXPORTED, walk.start, 0, 0, entry, AREA_MODULE_DIRECTORY,
-                        std::string(name.name));
-}
-
-void finish_bodies_check(Library& library, const BodiesCheck& bodies)
-{
-    add_pages_of_no_area(library, bodies.owned_to_page, library.file_size / page_bytes);
-}
-
-ModuleExtent measure_module(FILE* stream, const Library& library, size_t module)
-{
-    ModuleWalk walk = start_module_walk(library, module);
-    ObjectRecord record;
-    long long record_offset = 0;
-    ModuleStep step;
-    while ((step = next_module_record(stream, walk, record, record_offset)) == MODULE_RECORD) {
-    }
-    if (step == MODULE_CUT_SHORT)
-        return {walk.position, true, 0};
-    const ModuleEnd end = find_module_end(stream, walk);
-    ModuleExtent extent{end.object_end, false, 0};
-    scan_for_nonzero_bytes(stream, end.object_end, walk.end, &extent.nonzero_fill_bytes);
-    return extent;
 }
 
 std::string library_module_name(const Library& library, size_t module)
