@@ -14,6 +14,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -194,6 +196,26 @@ TEST_F(Platform, TemporaryFileIsBinaryAndReadable)
     EXPECT_EQ(std::string(back, 4), std::string(bytes, 4));
     fclose(temporary);
 }
+
+#ifndef _WIN32
+// A tool started with standard input closed gets descriptor 0 for the
+// first file it opens: a temporary file there is as good as any.
+TEST_F(Platform, TemporaryFileOnTheDescriptorOfAClosedStandardInput)
+{
+    const int saved = dup(0);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(close(0), 0);
+    FILE* temporary = open_temporary_file();
+    const int descriptor = temporary != nullptr ? fileno(temporary) : -1;
+    const bool written = temporary != nullptr && fputs("x", temporary) >= 0 && fflush(temporary) == 0;
+    if (temporary != nullptr)
+        fclose(temporary);
+    ASSERT_EQ(dup2(saved, 0), 0);
+    close(saved);
+    EXPECT_EQ(descriptor, 0);
+    EXPECT_TRUE(written);
+}
+#endif
 
 // The variable that names the temporary folder: TMPDIR on POSIX systems,
 // TMP on Windows (the first that GetTempPathW asks). Set for one test.

@@ -353,6 +353,10 @@ TEST(DeviceNames, StemInAnyCaseWithAnyExtensionOrTrailingSpaces)
         EXPECT_EQ(is_device_file_name(c.name, strlen(c.name)), c.device) << '"' << c.name << '"';
     // Only `length` bytes count: "nul" inside a longer buffer.
     EXPECT_TRUE(is_device_file_name("nulcake", 3));
+    // A name of spaces alone: passing over them stops at its first byte
+    // (on the heap, so that a read before it is seen by the sanitizers).
+    const std::vector<char> spaces(3, ' ');
+    EXPECT_FALSE(is_device_file_name(spaces.data(), spaces.size()));
 }
 
 TEST(Fields, InBodyEndsBeforeTheChecksumByte)
