@@ -14,16 +14,9 @@ namespace {
 bool parts_after_deleting(const Library& library, const char* library_name, int name_count, char** names,
                           std::vector<NewLibraryPart>& parts)
 {
-    std::vector<bool> deleted(library.modules.size(), false);
-    for (int n = 0; n < name_count; ++n) {
-        const std::vector<size_t> found = modules_named(library, names[n]);
-        if (found.empty()) {
-            print_no_such_module(library, names[n], library_name, nothing_written, stderr);
-            return false;
-        }
-        for (size_t k : found)
-            deleted[k] = true;
-    }
+    std::vector<bool> deleted;
+    if (!mark_named_modules(library, library_name, name_count, names, nothing_written, deleted))
+        return false;
     for (size_t k = 0; k < library.modules.size(); ++k)
         if (!deleted[k])
             parts.push_back({static_cast<long long>(k), nullptr});

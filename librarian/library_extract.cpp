@@ -46,16 +46,9 @@ bool write_module_file(FILE* library_stream, const Library& library, const Chose
 bool choose_modules(const Library& library, const char* library_name, int name_count, char** names,
                     std::vector<Chosen>& chosen)
 {
-    std::vector<bool> taken(library.modules.size(), false);
-    for (int n = 0; n < name_count; ++n) {
-        const std::vector<size_t> found = modules_named(library, names[n]);
-        if (found.empty()) {
-            print_no_such_module(library, names[n], library_name, nothing_written, stderr);
-            return false;
-        }
-        for (size_t k : found)
-            taken[k] = true;
-    }
+    std::vector<bool> taken;
+    if (!mark_named_modules(library, library_name, name_count, names, nothing_written, taken))
+        return false;
     for (size_t k = 0; k < library.modules.size(); ++k) {
         if (name_count > 0 && !taken[k])
             continue;

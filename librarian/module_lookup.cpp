@@ -33,3 +33,19 @@ void print_no_such_module(const Library& library, const char* name, const char* 
         fprintf(err, "no module %s in %s; there %s %s%s", name, library_name, near.size() == 1 ? "is" : "are",
                 hint.c_str(), tail);
 }
+
+bool mark_named_modules(const Library& library, const char* library_name, int name_count, char** names,
+                        const char* tail, std::vector<bool>& named)
+{
+    named.assign(library.modules.size(), false);
+    for (int n = 0; n < name_count; ++n) {
+        const std::vector<size_t> found = modules_named(library, names[n]);
+        if (found.empty()) {
+            print_no_such_module(library, names[n], library_name, tail, stderr);
+            return false;
+        }
+        for (size_t k : found)
+            named[k] = true;
+    }
+    return true;
+}

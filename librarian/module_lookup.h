@@ -18,3 +18,9 @@ std::vector<size_t> modules_named(const Library& library, const char* name);
 // `tail` (for example "; nothing was written.\n"), on `err`.
 void print_no_such_module(const Library& library, const char* name, const char* library_name, const char* tail,
                           FILE* err);
+
+// Marks (in `named`, one entry per module) every module that one of the
+// names names; false after print_no_such_module for the first name that
+// names none, with `tail`.
+bool mark_named_modules(const Library& library, const char* library_name, int name_count, char** names,
+                        const char* tail, std::vector<bool>& named);
