@@ -129,6 +129,15 @@ long long recorded_size(FILE* stream)
     return static_cast<long long>(status.st_size);
 }
 
+bool reserve_file_space(FILE* stream, long long size)
+{
+    if (size <= 0)
+        return true;
+    // Where the file system cannot allocate without writing, the C library
+    // writes the blocks instead: slower, the same room taken.
+    return fflush(stream) == 0 && posix_fallocate(fileno(stream), 0, static_cast<off_t>(size)) == 0;
+}
+
 namespace {
 
 constexpr char beside_suffix[] = ".orvex-XXXXXX";

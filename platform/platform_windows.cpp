@@ -551,6 +551,18 @@ long long recorded_size(FILE* stream)
     return static_cast<long long>(status.st_size);
 }
 
+bool reserve_file_space(FILE* stream, long long size)
+{
+    if (size <= 0)
+        return true;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    if (fflush(stream) != 0 || handle == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_ALLOCATION_INFO allocation{};
+    allocation.AllocationSize.QuadPart = size;
+    return SetFileInformationByHandle(handle, FileAllocationInfo, &allocation, sizeof allocation) != 0;
+}
+
 namespace {
 
 // The longest name that a folder holds, in UTF-16 units (NTFS, FAT's long

@@ -133,8 +133,8 @@ TEST(ModuleNumbers, ArePositionsInModuleOrder)
     reset_builder_tables();
     // x.obj 'zeta' exports z1; y.obj 'alpha' exports a1 and z1 as well.
     module_count = 2;
-    module_table[0] = {"x.obj", "zeta", 0, 1, 0, 0};
-    module_table[1] = {"y.obj", "alpha", 1, 2, 0, 0};
+    module_table[0] = {"x.obj", "zeta", 0, 1, 0, 0, false};
+    module_table[1] = {"y.obj", "alpha", 1, 2, 0, 0, false};
     symbol_count = 3;
     symbol_table[0].name = "z1";
     symbol_table[1].name = "a1";
