@@ -273,4 +273,23 @@ TEST_F(OrvexWriteFailure, ObjectThatShrinksBeforeTheCopyIsRefused)
     EXPECT_EQ(read_file(folder + "lib.lib"), text_bytes("an older library"));
 }
 
+TEST_F(OrvexWriteFailure, ObjectThatShrinksWhileTheLibraryIsWrittenIsRefused)
+{
+    // Nothing or a library at the name: the library is written straight
+    // into its new file, whose copy finds /dev/stdin empty; the run says
+    // what the staged build says and leaves no file.
+    const Bytes older_library = Bytes{0xE0} + text_bytes("an older library");
+    write_file(folder + "old.lib", older_library);
+    for (const std::string library : {"old.lib", "new.lib"}) {
+        SCOPED_TRACE(library);
+        EXPECT_EQ(run(library + " small.obj /dev/stdin", 0, "large.obj"), 1);
+        EXPECT_EQ(stderr_text(), banner + "\n/dev/stdin changed while building.\n");
+        EXPECT_EQ(read_file(folder + "old.lib"), older_library);
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"large.obj", "old.lib", "small.obj", "stderr.txt"}));
+    }
+}
+
 }  // namespace
