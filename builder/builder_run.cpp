@@ -188,16 +188,8 @@ enum OnePassOutcome : int32_t {
     ONE_PASS_NOT_TAKEN = 2,  // nothing printed, nothing left: the staged build decides
 };
 
-// The library in one pass, into its new file beside the name, where the
-// staged build would get as far as writing the library and replace it
-// atomically: the library fits, nothing but a library or nothing stands at
-// the name, the temporary-file area takes the parts (held while the
-// library is written, as the staging holds them), and a new file can be
-// made beside the name. Anything that goes wrong before the name's own
-// checks, an object file changed or a write refused, discards the new
-// file and leaves the build to the staging, which meets it again and
-// reports it as it always has: which message wins never depends on the
-// way taken.
+// The library from its plan into its new file beside the name, while the
+// claim on the temporary-file area is held.
 OnePassOutcome write_library_held(const char* library_name, const LibraryPlan& plan)
 {
     LibraryFile library;
@@ -218,6 +210,16 @@ OnePassOutcome write_library_held(const char* library_name, const LibraryPlan& p
     return ONE_PASS_BUILT;
 }
 
+// The library in one pass, into its new file beside the name, where the
+// staged build would get as far as writing the library and replace it
+// atomically: the library fits, nothing but a library or nothing stands at
+// the name, the temporary-file area takes the parts (held while the
+// library is written, as the staging holds them), and a new file can be
+// made beside the name. Anything that goes wrong before the name's own
+// checks, an object file changed or a write refused, discards the new
+// file and leaves the build to the staging, which meets it again and
+// reports it as it always has: which message wins never depends on the
+// way taken.
 OnePassOutcome build_in_one_pass(const char* library_name)
 {
     LibraryPlan plan{};
