@@ -558,9 +558,12 @@ bool reserve_file_space(FILE* stream, long long size)
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     if (fflush(stream) != 0 || handle == INVALID_HANDLE_VALUE)
         return false;
-    FILE_ALLOCATION_INFO allocation{};
-    allocation.AllocationSize.QuadPart = size;
-    return SetFileInformationByHandle(handle, FileAllocationInfo, &allocation, sizeof allocation) != 0;
+    // An end moved out takes its clusters on the volume at once; their
+    // zeros are not written. The file is used for its room only, so where
+    // its position is left does not matter.
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    return SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(handle) != 0;
 }
 
 namespace {
