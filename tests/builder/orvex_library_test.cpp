@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library_reader.h"
@@ -251,6 +252,22 @@ TEST_F(OrvexWriteFailure, TemporaryFileFailureLeavesLibraryAlone)
     EXPECT_EQ(run("lib.lib large.obj", 1), 1);
     EXPECT_EQ(stderr_text(), banner + "can't write temporary file.\n");
     EXPECT_EQ(read_file(folder + "lib.lib"), text_bytes("an older library"));
+}
+
+TEST_F(OrvexWriteFailure, LargeTemporaryFileFailureLeavesLibraryAlone)
+{
+    // 2400 records of 255 bytes, about 600 KiB of bodies: more than a
+    // temporary file of 512 KiB takes, though more than a small room too.
+    Bytes huge = object_module("huge", {"h1"});
+    const Bytes filler = record(0x06, Bytes(252, 4));
+    huge.reserve(huge.size() + 2400 * filler.size());
+    for (int i = 0; i < 2400; ++i) huge = std::move(huge) + filler;
+    write_file(folder + "huge.obj", huge);
+    const Bytes older_library = Bytes{0xE0} + text_bytes("an older library");
+    write_file(folder + "lib.lib", older_library);
+    EXPECT_EQ(run("lib.lib huge.obj", 512), 1);
+    EXPECT_EQ(stderr_text(), banner + "can't write temporary file.\n");
+    EXPECT_EQ(read_file(folder + "lib.lib"), older_library);
 }
 
 TEST_F(OrvexWriteFailure, LibraryNamedLikeAFolderIsLeftAlone)
