@@ -41,12 +41,14 @@ RecordReadResult read_record(FILE* stream, ObjectRecord& record)
     return whole_record(record);
 }
 
-static unsigned byte_sum(const uint8_t* bytes, size_t count)
+// The checksum needs the sum modulo 256 only: added in 8 bits, the bytes
+// are summed many at a time, not widened one by one.
+static uint8_t byte_sum(const uint8_t* bytes, size_t count)
 {
-    unsigned sum = 0;
+    uint8_t sum = 0;
     for (size_t i = 0; i < count; ++i)
-        sum += bytes[i];
-    return sum & 0xFF;
+        sum = static_cast<uint8_t>(sum + bytes[i]);
+    return sum;
 }
 
 bool record_checksum_ok(const ObjectRecord& record)
