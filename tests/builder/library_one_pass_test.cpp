@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <list>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,9 @@ Bytes contents_of(FILE* file)
 }
 
 // A module of `size` bytes of whole records: its header, one export and
-// filler records of 255 bytes, the last one shorter.
+// filler records of 255 bytes, the last one shorter. The cases' tables
+// are made before any test runs, so a size that no records make stops the
+// whole program.
 Bytes module_of_size(const std::string& name, size_t size)
 {
     Bytes file = object_module(name, {name + "_entry"});
@@ -39,10 +42,10 @@ Bytes module_of_size(const std::string& name, size_t size)
         const size_t rest = size - file.size();
         // No record is shorter than 3 bytes: a short rest shortens the record before.
         const size_t record_size = rest <= 255 ? rest : rest - 255 >= 3 ? 255 : rest - 3;
-        EXPECT_GE(record_size, 3u) << "no record of " << record_size << " bytes";
+        if (record_size < 3) throw std::logic_error("no module of " + std::to_string(size) + " bytes");
         file = file + record(0x06, Bytes(record_size - 3, static_cast<uint8_t>(size)));
     }
-    EXPECT_EQ(file.size(), size);
+    if (file.size() != size) throw std::logic_error("no module of " + std::to_string(size) + " bytes");
     return file;
 }
 
