@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "builder_tables.h"
+#include "checked_io.h"
+#include "library_layout.h"
+#include "library_one_pass.h"
 #include "library_output.h"
 #include "library_staging.h"
 #include "library_writer.h"
@@ -144,12 +147,12 @@ bool stage_parts(StagedParts& parts)
     return false;
 }
 
-// The library file from the staged parts; false after a message. Only a
-// library is replaced: the name holds an object file when the user left
-// out the library's name, and any other file may be just as dear.
-bool write_library(const char* library_name, StagedParts& parts)
+// Only a library is replaced: the name holds an object file when the user
+// left out the library's name, and any other file may be just as dear.
+// False after a message. It comes after everything that the staging could
+// refuse, and destroys the tables (holds_object_file).
+bool library_name_accepted(const char* library_name)
 {
-    const LibraryTarget target = choose_library_target(library_name);
     if (holds_object_file(library_name)) {
         fprintf(stderr, "\n%s is an object file; it is not overwritten.\n", message_name(library_name).c_str());
         return false;
@@ -158,6 +161,15 @@ bool write_library(const char* library_name, StagedParts& parts)
         fprintf(stderr, "\n%s is not a library file; it is not overwritten.\n", library_name);
         return false;
     }
+    return true;
+}
+
+// The library file from the staged parts; false after a message.
+bool write_library(const char* library_name, StagedParts& parts)
+{
+    const LibraryTarget target = choose_library_target(library_name);
+    if (!library_name_accepted(library_name))
+        return false;
     LibraryFile library;
     if (!open_library_file(library, library_name, target)) {
         fprintf(stderr, "can't create %s\n", message_name(library_name).c_str());
@@ -182,6 +194,74 @@ bool write_library(const char* library_name, StagedParts& parts)
     return true;
 }
 
+enum OnePassOutcome : int32_t {
+    ONE_PASS_BUILT = 0,
+    ONE_PASS_REFUSED = 1,    // after a message
+    ONE_PASS_NOT_TAKEN = 2,  // nothing printed, nothing left: the staged build decides
+};
+
+// The library from its plan into its new file beside the name, while the
+// claim on the temporary-file area is held.
+OnePassOutcome write_library_held(const char* library_name, const LibraryPlan& plan)
+{
+    LibraryFile library;
+    if (!open_library_file_beside(library, library_name))
+        return ONE_PASS_NOT_TAKEN;
+    if (write_library_in_one_pass(library.stream, plan) != ONE_PASS_OK || !flush_stream(library.stream)) {
+        discard_library_file(library);
+        return ONE_PASS_NOT_TAKEN;
+    }
+    if (!library_name_accepted(library_name)) {
+        discard_library_file(library);
+        return ONE_PASS_REFUSED;
+    }
+    if (!finish_library_file(library)) {
+        fprintf(stderr, "can't write %s\n", message_name(library_name).c_str());
+        return ONE_PASS_REFUSED;
+    }
+    return ONE_PASS_BUILT;
+}
+
+// The library in one pass, into its new file beside the name, where the
+// staged build would get as far as writing the library and replace it
+// atomically: the library fits, nothing but a library or nothing stands at
+// the name, the temporary-file area takes the parts (held while the
+// library is written, as the staging holds them), and a new file can be
+// made beside the name. Anything that goes wrong before the name's own
+// checks, an object file changed or a write refused, discards the new
+// file and leaves the build to the staging, which meets it again and
+// reports it as it always has: which message wins never depends on the
+// way taken.
+OnePassOutcome build_in_one_pass(const char* library_name)
+{
+    LibraryPlan plan{};
+    if (!plan_library(plan) || choose_library_target(library_name) != REPLACE_ATOMICALLY ||
+        !may_hold_a_library(library_name))
+        return ONE_PASS_NOT_TAKEN;
+    StagedParts claim{};
+    const OnePassOutcome outcome =
+        claim_staging_area(claim, plan.body_pages * page_size, plan.symbol_directory_size,
+                           plan.module_directory_size)
+            ? write_library_held(library_name, plan)
+            : ONE_PASS_NOT_TAKEN;
+    close_staged_parts(claim);
+    return outcome;
+}
+
+// The library from the scanned and ordered tables; false after a message.
+bool build_library(const char* library_name)
+{
+    const OnePassOutcome one_pass = build_in_one_pass(library_name);
+    if (one_pass != ONE_PASS_NOT_TAKEN)
+        return one_pass == ONE_PASS_BUILT;
+    StagedParts parts{};
+    const bool built = stage_parts(parts) && write_library(library_name, parts);
+    // Closed already after a complete run; after a refusal the librarian's
+    // modes go on, so they go now, not when the process ends.
+    close_staged_parts(parts);
+    return built;
+}
+
 }  // namespace
 
 void print_usage()
@@ -202,9 +282,7 @@ int run_builder(int argc, char** argv, BuildForm form)
 {
     print_banner();
     RunNames run{};
-    StagedParts parts{};
-    if (!take_names(argc, argv, form, run) || !scan_objects(run) || !stage_parts(parts) ||
-        !write_library(run.names[1], parts))
+    if (!take_names(argc, argv, form, run) || !scan_objects(run) || !build_library(run.names[1]))
         return 1;
     return 0;
 }
@@ -222,13 +300,8 @@ int build_library_from(int argc, char** argv, const char* const* shown_names)
     reset_builder_tables();
     shown_object_names = shown_names;
     RunNames run{};
-    StagedParts parts{};
-    const bool built = take_names(argc, argv, BUILD_FROM_NAMES, run) && scan_objects(run) && stage_parts(parts) &&
-                       write_library(run.names[1], parts);
+    const bool built = take_names(argc, argv, BUILD_FROM_NAMES, run) && scan_objects(run) && build_library(run.names[1]);
     shown_object_names = nullptr;
-    // Closed already after a complete run; after a refusal the caller goes
-    // on, so they go now, not when the process ends.
-    close_staged_parts(parts);
     return built ? 0 : 1;
 }
 

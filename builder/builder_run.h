@@ -1,7 +1,7 @@
 // The run of orvex: banner, the names from the command line or a subcommand
-// file, the scans, the ordering, the three temporary files and the library
-// file. It decides the exit status and prints the build's messages but the
-// subcommand file's own (subcommand_file.cpp).
+// file, the scans, the ordering and the library file, written in one pass
+// or from three temporary files. It decides the exit status and prints the
+// build's messages but the subcommand file's own (subcommand_file.cpp).
 #pragma once
 
 #include <cstdint>

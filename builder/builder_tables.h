@@ -16,7 +16,8 @@ struct ModuleEntry {
     int32_t first_symbol;  // symbol_count when this file's scan began
     int32_t export_count;
     int32_t byte_size;     // bytes up to the end of the last whole record
-    int32_t first_body_page;  // page number among the module bodies; set by write_module_bodies
+    int32_t first_body_page;  // page number among the module bodies; set by the body writers
+    bool stray_byte_page;  // a byte after records that end on a page's end: its body takes one page more
 };
 
 struct SymbolEntry {

@@ -51,3 +51,11 @@ bool open_library_file(LibraryFile& library, const char* name, LibraryTarget tar
     give_library_file_buffer(library.stream);
     return true;
 }
+
+bool open_library_file_beside(LibraryFile& library, const char* name)
+{
+    if (!open_file_beside(library, name))
+        return false;
+    give_library_file_buffer(library.stream);
+    return true;
+}

@@ -14,9 +14,9 @@ LibraryTarget choose_library_target(const char* name);
 
 // Whether the scan would take the file at the name (a link followed) for
 // an object file. Only a regular file is read. The scan runs on the
-// run-wide tables from their start, so this is for after the staging, when
-// the header needs no more of them than module_count and symbol_count,
-// which it keeps.
+// run-wide tables from their start, so this is for after the staging or
+// the bodies' copy, when the header needs no more of them than
+// module_count and symbol_count, which it keeps.
 bool holds_object_file(const char* name);
 
 // Whether what stands at the name may be replaced by a library: anything
@@ -33,6 +33,10 @@ using LibraryFile = ReplacedFile;
 // is one that the system keeps for a device (Windows' aux or nul.lib), or
 // when even writing in place fails; nothing has changed then.
 bool open_library_file(LibraryFile& library, const char* name, LibraryTarget target);
+
+// The same for the build in one pass, replacing only: false, with nothing
+// changed, where open_library_file would write in place or fail.
+bool open_library_file_beside(LibraryFile& library, const char* name);
 
 // The shared routine's discard and finish, under the names the run uses.
 inline void discard_library_file(LibraryFile& library)

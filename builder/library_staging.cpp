@@ -32,6 +32,12 @@ StagingResult staging_result_of(BodiesResult result)
     return STAGING_TEMPORARY_WRITE_FAILED;
 }
 
+bool made_with_room(FILE*& file, int64_t size)
+{
+    file = open_temporary_file();
+    return file != nullptr && reserve_file_space(file, size);
+}
+
 }  // namespace
 
 StagingResult stage_library_parts(StagedParts& parts)
@@ -88,6 +94,15 @@ LibraryResult write_library_parts(FILE* library_file, const StagedParts& parts)
     if (result == LIBRARY_OK)
         result = append_file(library_file, parts.body_file);
     return result;
+}
+
+bool claim_staging_area(StagedParts& claim, int64_t body_bytes, int32_t symbol_directory_size,
+                        int32_t module_directory_size)
+{
+    claim = StagedParts{nullptr, nullptr, nullptr, 0, 0};
+    return made_with_room(claim.body_file, body_bytes) &&
+           made_with_room(claim.symbol_directory_file, symbol_directory_size) &&
+           made_with_room(claim.module_directory_file, module_directory_size);
 }
 
 void close_staged_parts(StagedParts& parts)

@@ -34,6 +34,18 @@ StagingResult stage_library_parts(StagedParts& parts);
 // then the module directory, the symbol directory and the bodies.
 LibraryResult write_library_parts(FILE* library_file, const StagedParts& parts);
 
+// The room that the staging of parts of these sizes takes in the
+// temporary-file area, claimed as the staging would take it: three
+// temporary files made in its order and each given the room of its part.
+// True when all of it was given. The files stay open in `claim` either
+// way, holding the room, until close_staged_parts. The build in one pass
+// stages nothing, but it holds this claim while it writes the library, so
+// that it meets a missing or full area, and a file system too full for
+// both the parts and the library, where the staged build would; it leaves
+// those to the staged build, which reports them as before.
+bool claim_staging_area(StagedParts& claim, int64_t body_bytes, int32_t symbol_directory_size,
+                        int32_t module_directory_size);
+
 // Closes the three files, which removes them. Each has been read back whole
 // by then: a failed close loses nothing, so it is not reported.
 void close_staged_parts(StagedParts& parts);

@@ -80,19 +80,17 @@ int32_t finish_directory(DirectoryRecord& d, uint8_t last_type)
 // bodies.
 constexpr int32_t min_pages_before_bodies = 3;
 
-int32_t page_count_of(int32_t byte_size)
+}  // namespace
+
+int64_t page_count_of(int64_t byte_count)
 {
-    return byte_size / page_size + (byte_size % page_size != 0 ? 1 : 0);
+    return byte_count / page_size + (byte_count % page_size != 0 ? 1 : 0);
 }
 
-// A body copy matches the scan when it holds the whole records and at most
-// the one stray byte that the scan passes over.
 bool matches_scan(int64_t copied, int32_t byte_size)
 {
     return copied == byte_size || copied == int64_t(byte_size) + 1;
 }
-
-}  // namespace
 
 BodiesOutcome write_module_bodies(FILE* body_file)
 {
@@ -167,7 +165,7 @@ int32_t write_module_directory(int32_t symbol_directory_size, int32_t module_dir
         uint8_t* entry = d.bytes + d.fill;
         memcpy(entry, library_stamp, library_stamp_size);
         put_u16_be(entry, module_entry_first_page_offset, module.first_body_page + pages_before_bodies);
-        put_u16_be(entry, module_entry_page_count_offset, page_count_of(module.byte_size));
+        put_u16_be(entry, module_entry_page_count_offset, static_cast<int32_t>(page_count_of(module.byte_size)));
         entry[module_entry_name_length_offset] = static_cast<uint8_t>(length);
         memcpy(entry + module_entry_fixed_size, module.name, length);
         d.fill += module_entry_fixed_size + length;

@@ -32,11 +32,19 @@ enum LibraryResult : int32_t {
     TEMPORARY_READ_FAILED = 2,  // the temporary file could not be read back
 };
 
+// Pages that `byte_count` bytes take: a last page partly filled counts.
+int64_t page_count_of(int64_t byte_count);
+
+// A body copy matches the scan when it holds the whole records and at most
+// the one stray byte that the scan passes over.
+bool matches_scan(int64_t copied, int32_t byte_size);
+
 // Copies every object file, in module_order, onto whole pages of the body
 // file and sets its first_body_page.
 BodiesOutcome write_module_bodies(FILE* body_file);
 
 // Symbol directory records and fill; returns the size in bytes (whole pages).
+// With a null file it only measures: the same steps, nothing written.
 int32_t write_symbol_directory(FILE* symbol_directory_file);
 
 // With module_directory_size 0 it only measures: the same steps, nothing

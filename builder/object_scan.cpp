@@ -5,6 +5,7 @@
 
 #include "builder_tables.h"
 #include "input_file.h"
+#include "library_layout.h"
 #include "object_record.h"
 #include "record_fields.h"
 #include "record_layout.h"
@@ -67,6 +68,7 @@ ScanResult scan_object_stream(int32_t index, const char* path, FILE* stream)
     module.name = nullptr;
     module.export_count = 0;
     module.first_symbol = symbol_count;
+    module.stray_byte_page = false;
     // Wider than byte_size: a file past 2 GiB must not overflow the total.
     int64_t byte_total = 0;
 
@@ -90,6 +92,11 @@ ScanResult scan_object_stream(int32_t index, const char* path, FILE* stream)
     }
     // A file this large can never fit a library; the page limit refuses it later.
     module.byte_size = byte_total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(byte_total);
+    // The record reader passes over a last byte that begins no record;
+    // the body keeps it, on a page of its own where the records fill their
+    // last page. A stream that cannot tell its position (a pipe) is taken
+    // to hold none: the copy of its body finds out.
+    module.stray_byte_page = byte_total % page_size == 0 && ftell(stream) == byte_total + 1;
     if (module.export_count == 0)
         return SCAN_NO_EXPORTS;
     // Every module in the library needs a name.

@@ -37,10 +37,19 @@ void exchange_sort(int32_t* order, int32_t n, NameOf name_of)
         by_name[i] = order[i];
     std::sort(by_name, by_name + n,
               [&](int32_t a, int32_t b) { return compare_names(name_of(a), name_of(b)) < 0; });
-    for (int32_t i = 0; i < n; ++i)
-        rank[by_name[i]] = i > 0 && compare_names(name_of(by_name[i - 1]), name_of(by_name[i])) == 0
-                               ? rank[by_name[i - 1]]
-                               : i;
+    bool names_repeat = false;
+    for (int32_t i = 0; i < n; ++i) {
+        const bool repeated = i > 0 && compare_names(name_of(by_name[i - 1]), name_of(by_name[i])) == 0;
+        rank[by_name[i]] = repeated ? rank[by_name[i - 1]] : i;
+        names_repeat = names_repeat || repeated;
+    }
+    // Without equal names there is one name order, which the exchange
+    // would only find again.
+    if (!names_repeat) {
+        for (int32_t i = 0; i < n; ++i)
+            order[i] = by_name[i];
+        return;
+    }
 
     for (int32_t i = 0; i + 1 < n; ++i)
         for (int32_t j = i + 1; j < n; ++j)

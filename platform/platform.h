@@ -81,6 +81,12 @@ bool has_open_file(FILE* stream);
 // records none (a device, a pipe, a stream in memory). 64-bit everywhere.
 long long recorded_size(FILE* stream);
 
+// True when the file system gives the open file room for its first `size`
+// bytes, taken as writing them would take it; false where there is no such
+// room or the file may not grow so large. What the file reads as afterwards
+// is no part of it: the file is for the room only.
+bool reserve_file_space(FILE* stream, long long size);
+
 // A new, empty file in the folder of `target`, open for binary writing,
 // named "<target>.orvex-<random>" so that a user who finds one left over
 // knows where it came from; when that would be longer than a name may be

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "checked_io.h"
+
 char** program_arguments(int&, char** argv)
 {
     return argv;
@@ -127,6 +129,22 @@ long long recorded_size(FILE* stream)
     if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
         return 0;
     return static_cast<long long>(status.st_size);
+}
+
+bool reserve_file_space(FILE* stream, long long size)
+{
+    // A small room is written: an allocation by the file system costs a
+    // journal entry, more than writing a few pages, which takes the room
+    // as any write does.
+    constexpr long long written_room_max = 256 * 1024;
+#if defined(_POSIX_ADVISORY_INFO) && _POSIX_ADVISORY_INFO > 0
+    // Where the file system cannot allocate without writing, the C library
+    // writes the blocks instead: slower, the same room taken.
+    if (size > written_room_max)
+        return fflush(stream) == 0 && posix_fallocate(fileno(stream), 0, static_cast<off_t>(size)) == 0;
+#endif
+    // Without posix_fallocate (macOS) every room is written.
+    return write_zero_bytes(stream, static_cast<size_t>(size < 0 ? 0 : size)) && fflush(stream) == 0;
 }
 
 namespace {

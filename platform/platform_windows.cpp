@@ -551,6 +551,21 @@ long long recorded_size(FILE* stream)
     return static_cast<long long>(status.st_size);
 }
 
+bool reserve_file_space(FILE* stream, long long size)
+{
+    if (size <= 0)
+        return true;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    if (fflush(stream) != 0 || handle == INVALID_HANDLE_VALUE)
+        return false;
+    // An end moved out takes its clusters on the volume at once; their
+    // zeros are not written. The file is used for its room only, so where
+    // its position is left does not matter.
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    return SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(handle) != 0;
+}
+
 namespace {
 
 // The longest name that a folder holds, in UTF-16 units (NTFS, FAT's long

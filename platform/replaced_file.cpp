@@ -9,26 +9,46 @@ bool may_be_replaced(const char* name)
     return kind == PATH_ABSENT || kind == PATH_LINK || (kind == PATH_REGULAR && may_open_for_writing(name));
 }
 
-bool open_replaced_file(ReplacedFile& file, const char* name, WritePlace place)
+namespace {
+
+void start_replaced_file(ReplacedFile& file, const char* name)
 {
     file.stream = nullptr;
     file.name = name;
     file.temporary_path.clear();
     file.removable = false;
+}
+
+bool create_registered_file_beside(ReplacedFile& file)
+{
+    // Held until the file is registered, so that no signal in between can
+    // end the run and leave the file behind.
+    hold_ending_signals();
+    file.stream = create_file_beside(file.name, file.temporary_path);
+    if (file.stream != nullptr)
+        remove_on_signal(file.temporary_path.c_str());
+    release_ending_signals();
+    return file.stream != nullptr;
+}
+
+}  // namespace
+
+bool open_file_beside(ReplacedFile& file, const char* name)
+{
+    start_replaced_file(file, name);
+    return !is_reserved_device_path(name) && may_be_replaced(name) && create_registered_file_beside(file);
+}
+
+bool open_replaced_file(ReplacedFile& file, const char* name, WritePlace place)
+{
+    start_replaced_file(file, name);
     // Written there, the file would vanish into the device.
     if (is_reserved_device_path(name))
         return false;
     if (place == REPLACE_ATOMICALLY) {
         if (!may_be_replaced(name))
             return false;
-        // Held until the file is registered, so that no signal in between
-        // can end the run and leave the file behind.
-        hold_ending_signals();
-        file.stream = create_file_beside(name, file.temporary_path);
-        if (file.stream != nullptr)
-            remove_on_signal(file.temporary_path.c_str());
-        release_ending_signals();
-        if (file.stream != nullptr)
+        if (create_registered_file_beside(file))
             return true;
         // A link is replaced, never written through.
         if (path_info(name).kind == PATH_LINK)

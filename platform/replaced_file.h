@@ -37,6 +37,11 @@ bool may_be_replaced(const char* name);
 // not NUL itself); nothing has changed then.
 bool open_replaced_file(ReplacedFile& file, const char* name, WritePlace place);
 
+// Replacing only: the new file beside the name, as open_replaced_file
+// makes it, and false where that would write in place instead; nothing
+// has changed then.
+bool open_file_beside(ReplacedFile& file, const char* name);
+
 // After a failed write: closes the stream, then removes the new file and
 // leaves the name as it was, or, in place, removes a plain regular file
 // and leaves anything else.

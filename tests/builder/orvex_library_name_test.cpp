@@ -109,6 +109,11 @@ TEST_F(LibraryName, OnlyALibraryIsReplaced)
          },
          other_file},
         {"a file of one zero byte", "zero.lib", [this] { write_file(path("zero.lib"), {0x00}); }, other_file},
+        // It may hold a library by its first byte: the library is written
+        // whole beside it before the scan of the name refuses it.
+        {"an object file that begins with a library header's type byte", "e0.obj",
+         [this] { write_file(path("e0.obj"), record(0xE0, Bytes(40, 0x00)) + object_module("E0", {"e0"})); },
+         object_file},
         {"a library", "old.lib", [this] { ASSERT_EQ(run("old.lib other.obj"), 0); }, nullptr},
         {"a damaged library: its header's type byte and text", "damaged.lib",
          [this] { write_file(path("damaged.lib"), older_library); }, nullptr},

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library_reader.h"
@@ -253,6 +254,22 @@ TEST_F(OrvexWriteFailure, TemporaryFileFailureLeavesLibraryAlone)
     EXPECT_EQ(read_file(folder + "lib.lib"), text_bytes("an older library"));
 }
 
+TEST_F(OrvexWriteFailure, LargeTemporaryFileFailureLeavesLibraryAlone)
+{
+    // 2400 records of 255 bytes, about 600 KiB of bodies: more than a
+    // temporary file of 512 KiB takes, though more than a small room too.
+    Bytes huge = object_module("huge", {"h1"});
+    const Bytes filler = record(0x06, Bytes(252, 4));
+    huge.reserve(huge.size() + 2400 * filler.size());
+    for (int i = 0; i < 2400; ++i) huge = std::move(huge) + filler;
+    write_file(folder + "huge.obj", huge);
+    const Bytes older_library = Bytes{0xE0} + text_bytes("an older library");
+    write_file(folder + "lib.lib", older_library);
+    EXPECT_EQ(run("lib.lib huge.obj", 512), 1);
+    EXPECT_EQ(stderr_text(), banner + "can't write temporary file.\n");
+    EXPECT_EQ(read_file(folder + "lib.lib"), older_library);
+}
+
 TEST_F(OrvexWriteFailure, LibraryNamedLikeAFolderIsLeftAlone)
 {
     std::filesystem::create_directory(folder + "lib.lib");
@@ -271,6 +288,25 @@ TEST_F(OrvexWriteFailure, ObjectThatShrinksBeforeTheCopyIsRefused)
     EXPECT_EQ(run("lib.lib /dev/stdin", 0, "small.obj"), 1);
     EXPECT_EQ(stderr_text(), banner + "\n/dev/stdin changed while building.\n");
     EXPECT_EQ(read_file(folder + "lib.lib"), text_bytes("an older library"));
+}
+
+TEST_F(OrvexWriteFailure, ObjectThatShrinksWhileTheLibraryIsWrittenIsRefused)
+{
+    // Nothing or a library at the name: the library is written straight
+    // into its new file, whose copy finds /dev/stdin empty; the run says
+    // what the staged build says and leaves no file.
+    const Bytes older_library = Bytes{0xE0} + text_bytes("an older library");
+    write_file(folder + "old.lib", older_library);
+    for (const std::string library : {"old.lib", "new.lib"}) {
+        SCOPED_TRACE(library);
+        EXPECT_EQ(run(library + " small.obj /dev/stdin", 0, "large.obj"), 1);
+        EXPECT_EQ(stderr_text(), banner + "\n/dev/stdin changed while building.\n");
+        EXPECT_EQ(read_file(folder + "old.lib"), older_library);
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"large.obj", "old.lib", "small.obj", "stderr.txt"}));
+    }
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 # file can be made there at all (no inode left), the library is written in
 # place and the run succeeds. Where this machine cannot give such a
 # namespace (not root, no unshare, mounting refused), the test exits 77,
-# which CTest reports as skipped, never as passed.
+# which CTest reports as skipped, never as passed. A file system that
+# holds the temporary files too must have room for them and the new
+# library at once.
 #
 #   full_library_folder.sh ORVEX MKOBJ
 set -u
@@ -66,5 +68,20 @@ for case in "${cases[@]}"; do
   [ "$(ls -A full)" = "$name" ] || complain "$what: the folder holds $(ls -A full | tr '\n' ' ')"
   umount full
 done
-[ "$failed" -eq 0 ] && echo "every case: old library kept, or written in place when no file can be made beside it"
+
+# The temporary files on the library's own file system: the parts of the
+# new library (15 tmpfs pages) and the library itself (13) do not fit
+# into 96 KiB together, though the library alone would. The build needs
+# room for both, whichever way it writes: "can't write", nothing left.
+mount -t tmpfs -o size=96k tmpfs full || { echo "cannot mount a tmpfs of 96k"; exit 2; }
+mkdir full/tmp
+TMPDIR=$PWD/full/tmp "$orvex" full/new.lib c.obj d.obj 2> stderr.txt
+status=$?
+what="temporary files beside the library"
+[ "$status" -eq 1 ] || complain "$what: exit status $status, expected 1"
+[ "$(cat stderr.txt)" = "$banner"$'\n'"can't write full/new.lib" ] || complain "$what: standard error was: $(cat stderr.txt)"
+[ "$(ls -A full)" = tmp ] || complain "$what: the folder holds $(ls -A full | tr '\n' ' ')"
+[ -z "$(ls -A full/tmp)" ] || complain "$what: temporary files left: $(ls -A full/tmp | tr '\n' ' ')"
+umount full
+[ "$failed" -eq 0 ] && echo "every case: old library kept, or written in place when no file can be made beside it; no room for parts and library together refused"
 exit $failed

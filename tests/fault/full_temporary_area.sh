@@ -6,10 +6,12 @@
 # unshare, mounting refused), the test exits 77, which CTest reports as
 # skipped, never as passed.
 #
-#   full_temporary_area.sh ORVEX SAMPLES_DIR
+#   full_temporary_area.sh ORVEX SAMPLES_DIR MKOBJ
 set -u
 orvex=$1
 samples=$2
+mkobj=$3
+source "$(dirname "$0")/objects.sh"
 skip() { echo "SKIPPED: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "needs root to mount a tmpfs in a private mount namespace"
 command -v unshare >/dev/null 2>&1 || skip "no unshare on this machine"
@@ -49,5 +51,25 @@ for case in "${cases[@]}"; do
     [ ! -e new.lib ] || complain "$what: new.lib was created"
   done
 done
-[ "$failed" -eq 0 ] && echo "both cases: message, exit status 1, no library file"
+
+# Parts larger than a few pages (about 1100 pages of bodies) in an area of
+# 256 KiB, which the library's own folder does not share: the same message,
+# for a damaged library at the name (its header's type byte and text) and
+# for none.
+make_object big.obj BIG BB 1100
+for library in older.lib new.lib; do
+  rm -f older.lib new.lib
+  printf '\340an older library' > older.lib
+  TMPDIR="$work/area" unshare --mount --propagation private sh -c \
+    'mount -t tmpfs -o size=256k tmpfs "$TMPDIR" && exec ./orvex "$1" big.obj' sh "$library" 2> stderr.txt
+  status=$?
+  what="tmpfs size=256k, 1100 pages of bodies, library $library"
+  [ "$status" -eq 1 ] || complain "$what: exit status $status, expected 1"
+  printf '%s\n%s\n' "$banner" "can't write temporary file." | cmp -s - stderr.txt ||
+    complain "$what: standard error was: $(cat stderr.txt)"
+  [ "$(cat older.lib)" = $'\340an older library' ] || complain "$what: older.lib changed"
+  [ ! -e new.lib ] || complain "$what: new.lib was created"
+done
+
+[ "$failed" -eq 0 ] && echo "every case: message, exit status 1, no library file"
 exit $failed

@@ -2,11 +2,12 @@
 // up to 8 object files (split_pieces), every record's checksum byte is made
 // right (the scan's refusals are fuzz_scan's business; here as many files
 // as possible should reach the writers), and when every scan accepts its file
-// the library's parts are staged by the run's own staging phase and written
-// into a library file, then read back by the tools' library reader, which
-// must find no problem in its header and directories; every module entry's
-// first page and page count, every symbol's module, and every module body
-// must equal what the objects and the tables give.
+// the library is written both ways the run writes it: in one pass from its
+// plan, and from the parts that the run's own staging phase stages; the two
+// must be the same bytes. That library is read back by the tools' library
+// reader, which must find no problem in its header and directories; every
+// module entry's first page and page count, every symbol's module, and
+// every module body must equal what the objects and the tables give.
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 
 #include "builder_tables.h"
 #include "fuzz_support.h"
+#include "library_one_pass.h"
 #include "library_reader.h"
 #include "library_staging.h"
 #include "library_writer.h"
@@ -163,6 +165,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     order_modules();
     order_symbols();
 
+    // The one pass that the run takes where it can, with its plan of the
+    // pages; it reads every name that it writes, so it comes first.
+    LibraryPlan plan{};
+    FUZZ_CHECK(plan_library(plan));
+    const std::string one_pass_path = folder + "/one_pass.lib";
+    FILE* one_pass = fopen(one_pass_path.c_str(), "wb");
+    FUZZ_CHECK(one_pass != nullptr);
+    FUZZ_CHECK(write_library_in_one_pass(one_pass, plan) == ONE_PASS_OK);
+    FUZZ_CHECK(fclose(one_pass) == 0);
+
     // The staging phase that the run uses, with its flushes and its page limit.
     StagedParts parts{};
     FUZZ_CHECK(stage_library_parts(parts) == STAGING_OK);
@@ -182,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const Bytes lib = read_whole(library_path);
     FUZZ_CHECK(lib.size() == staged_size);
+    FUZZ_CHECK(read_whole(one_pass_path) == lib);
     check_library(library_path, lib, objects, tables);
     return 0;
 }
