@@ -35,15 +35,9 @@ int main(int argc, char** argv)
     // Options count only as the first argument; any other command line is
     // read as it always was.
     const CommandLine line = read_command_line(argc, arguments, is_sivrak_option);
-    // The library view writes its report through this stream piece by
-    // piece: a large buffer gathers them into few system calls. The report
-    // of an object file gathers its own text into 64 KiB pieces, which a
-    // buffer here would only copy once more: the stream writes them at once.
-    static char stdout_buffer[64 * 1024];
-    if (line.form == COMMAND_TOOL_OPTION)
-        setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
-    else
-        setvbuf(stdout, nullptr, _IONBF, 0);
+    // Both reports gather their own text into 64 KiB pieces, which a buffer
+    // here would only copy once more: the stream writes them at once.
+    setvbuf(stdout, nullptr, _IONBF, 0);
     const CommonAnswers answers{"sivrak", SIVRAK_VERSION, help_text,
                                 "Exit status 0 when the file was read to its end, 1 otherwise. See " +
                                     manual_page("sivrak", 1) + ".\n",

@@ -13,17 +13,21 @@
 #include "record_dump.h"
 #include "record_views.h"
 #include "report_output.h"
+#include "report_text.h"
 
 namespace {
 
 struct LibraryReport {
     FILE* in;
-    FILE* out;
     ContentShown shown;  // of the module records' views
     const char* file_name;
     Library library;
     size_t problems_shown;  // of library.problems
+    ReportText text;  // the whole report, on its way to `out`
 };
+
+// One record's text up to the end of its dump.
+constexpr size_t record_text_max_size = block_lines_max_size + checksum_line_size + dump_max_size;
 
 // The block line of a record that could not be read whole, when at least
 // its header bytes were there and they are not the two zero bytes of fill.
@@ -31,27 +35,24 @@ void print_block_line(LibraryReport& report, long long block_number, const Objec
 {
     if (record.type == 0 && record.length == 0)
         return;
-    char text[block_lines_max_size];
-    const char* end = put_block_lines(text, block_number, record);
-    fwrite(text, 1, size_t(end - text), report.out);
+    char* room = report_room(report.text, block_lines_max_size);
+    end_report_piece(report.text, put_block_lines(room, block_number, record));
 }
 
 // The check sum line and the dump, as for a record of an object file, and
-// its view.
-void print_record(LibraryReport& report, long long block_number, const ObjectRecord& record)
+// its view. The reader has summed a module's records already.
+void print_record(LibraryReport& report, long long block_number, const ObjectRecord& record, bool checksum_ok)
 {
-    char text[block_lines_max_size + checksum_line_size + dump_max_size];
-    char* end = put_block_lines(text, block_number, record);
-    end = put_checksum_line(end, record_checksum_ok(record));
-    end = put_record_dump(end, record);
-    fwrite(text, 1, size_t(end - text), report.out);
-    print_record_view(record, report.shown, report.out);
+    char* end = put_block_lines(report_room(report.text, record_text_max_size), block_number, record);
+    end = put_checksum_line(end, checksum_ok);
+    end_report_piece(report.text, put_record_dump(end, record));
+    put_record_view(report.text, record, report.shown);
 }
 
 void print_diagnostic(LibraryReport& report, const LibraryProblem& problem)
 {
     const std::string text = describe_library_problem(report.library, problem);
-    fprintf(report.out, "\n\nHmm... %s: %s (page %lld, offset %lld).\n", report.file_name, text.c_str(),
+    append_formatted(report.text, "\n\nHmm... %s: %s (page %lld, offset %lld).\n", report.file_name, text.c_str(),
             problem.offset / page_size, problem.offset % page_size);
 }
 
@@ -80,7 +81,7 @@ std::string shown_bytes(const uint8_t* bytes, int count)
 
 bool print_header(LibraryReport& report)
 {
-    fprintf(report.out, "\n\n== LIBRARY HEADER: page 0\n");
+    append_formatted(report.text, "\n\n== LIBRARY HEADER: page 0\n");
     const bool decoded = read_library_header(report.in, report.library);
     const LibraryHeader& header = report.library.header;
     ObjectRecord record{};
@@ -89,17 +90,17 @@ bool print_header(LibraryReport& report)
         record.length = header.length;
         for (int i = 0; i < header.length; ++i)
             record.bytes[i] = header.bytes[i];
-        print_record(report, 0, record);
+        print_record(report, 0, record, record_checksum_ok(record));
     }
     if (decoded) {
-        fprintf(report.out, "\n\tTimestamp1       = %s\n",
+        append_formatted(report.text, "\n\tTimestamp1       = %s\n",
                            shown_bytes(header.bytes + header_stamp_offset, library_stamp_size).c_str());
-        fprintf(report.out, "\tTimestamp2       = %s\n",
+        append_formatted(report.text, "\tTimestamp2       = %s\n",
                            shown_bytes(header.bytes + header_second_stamp_offset, library_stamp_size).c_str());
-        fprintf(report.out, "\tModules          = %d\n", header.module_count);
-        fprintf(report.out, "\tSymbols          = %d\n", header.symbol_count);
-        fprintf(report.out, "\tSymbol dir page  = %d\n", header.symbol_directory_page);
-        fprintf(report.out, "\tTool identifier  = %s\n",
+        append_formatted(report.text, "\tModules          = %d\n", header.module_count);
+        append_formatted(report.text, "\tSymbols          = %d\n", header.symbol_count);
+        append_formatted(report.text, "\tSymbol dir page  = %d\n", header.symbol_directory_page);
+        append_formatted(report.text, "\tTool identifier  = %s\n",
                            shown_bytes(header.bytes + header_identifier_offset, header.identifier_length).c_str());
     }
     print_new_problems(report);
@@ -111,12 +112,12 @@ void print_entries(LibraryReport& report, LibraryArea area, size_t from)
     const Library& library = report.library;
     if (area == AREA_MODULE_DIRECTORY) {
         for (size_t k = from; k < library.modules.size(); ++k)
-            fprintf(report.out, "\tMODULE #%d\tpage %d\tpages %d\t%s\n", static_cast<int>(k),
+            append_formatted(report.text, "\tMODULE #%d\tpage %d\tpages %d\t%s\n", static_cast<int>(k),
                                library.modules[k].first_page, library.modules[k].page_count,
                                shown_name(library_module_name(library, k)).c_str());
     } else {
         for (size_t i = from; i < library.symbols.size(); ++i)
-            fprintf(report.out, "\tSYMBOL #%d\tmodule #%d\t%s\n", static_cast<int>(i),
+            append_formatted(report.text, "\tSYMBOL #%d\tmodule #%d\t%s\n", static_cast<int>(i),
                                library.symbols[i].module_number, shown_name(library_symbol_name(library, i)).c_str());
     }
 }
@@ -124,7 +125,7 @@ void print_entries(LibraryReport& report, LibraryArea area, size_t from)
 // Returns the page after the directory, or -1 when it broke.
 int32_t print_directory(LibraryReport& report, LibraryArea area, int32_t first_page)
 {
-    fprintf(report.out, "\n\n== %s DIRECTORY: from page %d\n",
+    append_formatted(report.text, "\n\n== %s DIRECTORY: from page %d\n",
                        area == AREA_MODULE_DIRECTORY ? "MODULE" : "SYMBOL", first_page);
     Library& library = report.library;
     DirectoryWalk walk = start_directory_walk(library, area, first_page);
@@ -140,7 +141,7 @@ int32_t print_directory(LibraryReport& report, LibraryArea area, int32_t first_p
             print_new_problems(report);
             return -1;
         }
-        print_record(report, block_number, record);
+        print_record(report, block_number, record, record_checksum_ok(record));
         print_entries(report, area, entries_before);
         print_new_problems(report);
     }
@@ -157,7 +158,7 @@ void print_module(LibraryReport& report, BodiesCheck& bodies, size_t module)
     // Pages before the module that no area holds.
     print_new_problems(report);
     const LibraryModule& row = library.modules[module];
-    fprintf(report.out, "\n\n== MODULE #%d %s: page %d, page count %d\n", static_cast<int>(module),
+    append_formatted(report.text, "\n\n== MODULE #%d %s: page %d, page count %d\n", static_cast<int>(module),
                        shown_name(library_module_name(library, module)).c_str(), row.first_page,
                        row.page_count);
     if (!walked)
@@ -167,7 +168,7 @@ void print_module(LibraryReport& report, BodiesCheck& bodies, size_t module)
     long long block_number = 0;
     ModuleStep step;
     while ((step = next_checked_record(report.in, library, check, record, record_offset)) == MODULE_RECORD) {
-        print_record(report, block_number, record);
+        print_record(report, block_number, record, check.checksum_ok);
         print_new_problems(report);
         ++block_number;
     }
@@ -184,12 +185,12 @@ int inspect_library(FILE* in, const char* file_name, FILE* out)
     // Large: it holds the directories (bounded by the reader).
     auto report = std::make_unique<LibraryReport>();
     report->in = in;
-    report->out = out;
     report->shown = content_shown_on(out);
     report->file_name = file_name;
     report->problems_shown = 0;
-    fprintf(out, "\nLIB file -> %s\n", file_name);
-    fprintf(out, "filesize  = %lld bytes\n", recorded_size(in));
+    start_report_text(report->text, out);
+    append_formatted(report->text, "\nLIB file -> %s\n", file_name);
+    append_formatted(report->text, "filesize  = %lld bytes\n", recorded_size(in));
     Library& library = report->library;
     start_library(in, library);
     print_new_problems(*report);
@@ -211,6 +212,7 @@ int inspect_library(FILE* in, const char* file_name, FILE* out)
             print_new_problems(*report);
         }
     }
+    flush_report_text(report->text);
     // The same verdict as orvex --check: it runs the same steps.
     return finish_output(out, library.problem_count == 0 ? 0 : 1);
 }

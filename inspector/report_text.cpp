@@ -1,5 +1,6 @@
 #include "report_text.h"
 
+#include <cstdarg>
 #include <cstring>
 
 void start_report_text(ReportText& text, FILE* out)
@@ -25,6 +26,25 @@ void append_bytes(ReportText& text, const char* bytes, size_t count)
 void append_content(ReportText& text, const uint8_t* bytes, size_t count, ContentShown shown)
 {
     end_report_piece(text, put_content(report_room(text, count), bytes, count, shown));
+}
+
+void append_formatted(ReportText& text, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    va_list measured;
+    va_copy(measured, arguments);
+    const int length = vsnprintf(nullptr, 0, format, measured);
+    va_end(measured);
+    if (length >= 0 && static_cast<size_t>(length) < sizeof text.bytes) {
+        char* at = report_room(text, static_cast<size_t>(length) + 1);
+        vsnprintf(at, static_cast<size_t>(length) + 1, format, arguments);
+        end_report_piece(text, at + length);
+    } else if (length >= 0) {
+        flush_report_text(text);
+        vfprintf(text.out, format, arguments);
+    }
+    va_end(arguments);
 }
 
 void flush_report_text(ReportText& text)

@@ -38,6 +38,13 @@ void append_text(ReportText& text, const char (&literal)[N])
 // `shown` says.
 void append_content(ReportText& text, const uint8_t* bytes, size_t count, ContentShown shown);
 
+// Appends printf-style text of the report's own; a piece longer than the
+// buffer goes to the stream by itself, after the text so far.
+#ifdef __GNUC__
+__attribute__((format(printf, 2, 3)))
+#endif
+void append_formatted(ReportText& text, const char* format, ...);
+
 // Hands the text to the stream and empties it; a failed write is left for
 // the stream's error state to tell.
 void flush_report_text(ReportText& text);

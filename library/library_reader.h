@@ -260,6 +260,7 @@ struct ModuleCheck {
     std::vector<ListedName> listed;  // the module's exports by the symbol directory, by name
     bool has_name;
     std::string header_name;  // of its last module header record with a name
+    bool checksum_ok;         // of the record that next_checked_record gave last
 };
 void start_bodies_check(const Library& library, BodiesCheck& bodies);
 // Adds a problem for pages between the module before and this one that

@@ -194,7 +194,8 @@ ModuleStep next_checked_record(FILE* stream, Library& library, ModuleCheck& chec
         add_problem(library, LIB_MODULE_RECORD_CUT_SHORT, record_offset, 0, 0, entry);
     if (step != MODULE_RECORD)
         return step;
-    if (!record_checksum_ok(record))
+    check.checksum_ok = record_checksum_ok(record);
+    if (!check.checksum_ok)
         add_problem(library, LIB_MODULE_RECORD_CHECKSUM, record_offset, 0, 0, entry);
     // As the builder does: the last module header record names the module.
     if (is_module_header_record(record.type) && module_header_name(record, check.header_name))
