@@ -43,9 +43,14 @@ RecordReadResult record_framing(size_t available, uint8_t length)
 RecordReadResult read_record(FILE* stream, ObjectRecord& record)
 {
     unpoison_buffer(record);
-    size_t available = fread(record.bytes, 1, record_header_size, stream);
-    if (available < record_header_size)
+    // Two bytes one at a time: cheaper than a read call of two.
+    const int type = getc(stream);
+    const int length = type == EOF ? EOF : getc(stream);
+    if (length == EOF)
         return RECORD_END;
+    size_t available = record_header_size;
+    record.bytes[record_type_offset] = static_cast<uint8_t>(type);
+    record.bytes[record_length_offset] = static_cast<uint8_t>(length);
     record.type = record.bytes[record_type_offset];
     record.length = record.bytes[record_length_offset];
     // For a length byte of 2 or less nothing more is read: the header is
