@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# orvex with a full temporary-file area: orvex puts its temporary files in
+# orvex with a full temporary-file area (a build, and a library read from a
+# pipe): orvex puts its temporary files in
 # TMPDIR, so it runs in a private mount namespace with a tiny tmpfs there.
 # It must say so, exit 1 and leave no library file (an older one as it
 # was). Where this machine cannot give such a namespace (not root, no
@@ -69,6 +70,20 @@ for library in older.lib new.lib; do
     complain "$what: standard error was: $(cat stderr.txt)"
   [ "$(cat older.lib)" = $'\340an older library' ] || complain "$what: older.lib changed"
   [ ! -e new.lib ] || complain "$what: new.lib was created"
+done
+
+# A library read from a pipe is copied into a temporary file first: when
+# the area cannot take the copy, the library cannot be opened, and no part
+# of it is read as if it were the whole.
+for mode in "--check -" "--list -" "--print - UART"; do
+  # shellcheck disable=SC2086  # the mode's words
+  head -c 20000 /dev/zero | TMPDIR="$work/area" unshare --mount --propagation private sh -c \
+    'mount -t tmpfs -o size=4k tmpfs "$TMPDIR" && exec ./orvex "$@"' sh $mode > stdout.txt 2> stderr.txt
+  status=$?
+  what="orvex $mode from a pipe, tmpfs size=4k"
+  [ "$status" -eq 1 ] || complain "$what: exit status $status, expected 1"
+  [ ! -s stdout.txt ] || complain "$what: standard output was: $(head -c 200 stdout.txt)"
+  printf '%s\n' "can't open -." | cmp -s - stderr.txt || complain "$what: standard error was: $(cat stderr.txt)"
 done
 
 [ "$failed" -eq 0 ] && echo "every case: message, exit status 1, no library file"
