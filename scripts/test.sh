@@ -97,7 +97,8 @@ run_suite() {
   phase "$dir: tests"
   # A sanitizer report aborts, so that no test can mistake it for exit status 1.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1 \
-    ctest --test-dir "$dir" --no-tests=error -j "$jobs" --output-junit "$run_tmp/$dir.xml" > "$dir/ctest.log" 2>&1
+    ctest --test-dir "$dir" --no-tests=error -j "$jobs" ${ctest_repeat:+--repeat "$ctest_repeat"} \
+      --output-junit "$run_tmp/$dir.xml" > "$dir/ctest.log" 2>&1
   if [ ! -s "$run_tmp/$dir.xml" ]; then
     tail -30 "$dir/ctest.log"
     echo "   FAILED: CTest did not run"
@@ -111,6 +112,12 @@ run_suite() {
   local p f s
   read -r p f s <<< "$(tail -n 1 <<< "$counts")"
   echo "   $p passed, $f failed, $s skipped (full output: $dir/ctest.log)"
+  if [ -n "${ctest_repeat:-}" ]; then
+    # Tests that failed once and passed when run again, named so that a
+    # fault that comes and goes is seen, not hidden.
+    perl -ne 'if (/Test +#\d+: (\S+) \.+(\*\*\*Failed|   Passed)/) { $failed{$1} = 1 if $2 ne "   Passed"; $again{$1} = 1 if $2 eq "   Passed" && $failed{$1} }
+      END { print "   passed only when run again: $_\n" for sort keys %again }' "$dir/ctest.log"
+  fi
   took
   passed=$((passed + p))
   failed=$((failed + f))
@@ -131,8 +138,12 @@ run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON
 
 # The Windows part: the Linux build's mkobj makes the cases' inputs and its
 # orvex the libraries that orvex.exe must equal byte for byte.
-run_suite build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DHOST_TOOLS_DIR="$PWD/build/bin"
+# Under Wine, with every core busy, a test that starts orvex.exe through
+# std::system has been seen to fail once in some thousand runs and pass
+# when run again; such a test runs once more (its first failure stays in
+# the log, "Test Failed" then "Passed"), and one that fails twice fails.
+ctest_repeat=until-pass:2 run_suite build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DHOST_TOOLS_DIR="$PWD/build/bin"
 if [ -f build-windows/CPackConfig.cmake ]; then
   phase "build-windows: the zip for Windows users"
   if (cd build-windows && cpack -G ZIP > cpack.log 2>&1); then
