@@ -31,17 +31,23 @@ bool holds_object_file(const char* name)
     return accepted;
 }
 
-bool may_hold_a_library(const char* name)
+int first_byte_of_file(const char* name)
 {
     if (!leads_to_regular_file(name))
-        return true;
+        return not_a_regular_file;
     FILE* file = open_file(name, "rb");
     if (file == nullptr)
-        return false;
+        return unreadable_file;
     const int first_byte = getc(file);
     const bool read = !ferror(file);
     fclose(file);  // read only: nothing is lost if the close fails
-    return read && (first_byte == EOF || first_byte == library_header_record_type);
+    return read ? first_byte : unreadable_file;
+}
+
+bool may_hold_a_library(const char* name)
+{
+    const int first_byte = first_byte_of_file(name);
+    return first_byte == not_a_regular_file || first_byte == EOF || first_byte == library_header_record_type;
 }
 
 bool open_library_file(LibraryFile& library, const char* name, LibraryTarget target)

@@ -19,6 +19,13 @@ LibraryTarget choose_library_target(const char* name);
 // module_count and symbol_count, which it keeps.
 bool holds_object_file(const char* name);
 
+// What the first byte of the file at the name is: not_a_regular_file
+// (nothing, a device, a pipe, a folder), unreadable_file, EOF for an empty
+// file, or the byte. A link is followed.
+constexpr int not_a_regular_file = -2;
+constexpr int unreadable_file = -3;
+int first_byte_of_file(const char* name);
+
 // Whether what stands at the name may be replaced by a library: anything
 // but a regular file (nothing, a device, a pipe, a folder, as the opening
 // decides), or a regular file (a link followed) that is empty or begins

@@ -3,11 +3,11 @@
 
 #include "builder_run.h"
 #include "library_input.h"
+#include "library_output.h"
 #include "library_modes.h"
 #include "library_reader.h"
 #include "library_rebuild.h"
 #include "library_soundness.h"
-#include "platform.h"
 #include "record_layout.h"
 
 namespace {
@@ -32,14 +32,9 @@ bool module_names_distinct(const std::vector<std::string>& module_names, char** 
 // new library or refuses to overwrite what is there, with its own messages.
 bool holds_library(const char* library_name)
 {
-    if (!leads_to_regular_file(library_name))
-        return false;
-    FILE* file = open_file(library_name, "rb");
-    if (file == nullptr)
-        return true;  // unreadable: refused with the reading modes' message
-    const int first_byte = getc(file);
-    fclose(file);  // read only: nothing is lost if the close fails
-    return first_byte == library_header_record_type;
+    const int first_byte = first_byte_of_file(library_name);
+    // An unreadable file is refused with the reading modes' message.
+    return first_byte == unreadable_file || first_byte == library_header_record_type;
 }
 
 // The old library's modules in its order, each that an object file's module
