@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "builder_run.h"
-#include "library_input.h"
 #include "library_output.h"
 #include "library_modes.h"
 #include "library_reader.h"
@@ -79,18 +78,8 @@ int run_library_add(const char* library_name, int object_count, char** object_fi
         return 1;
     if (!holds_library(library_name))
         return build_library_from(static_cast<int>(names.size()), names.data(), nullptr);
-
-    NewLibraryFiles files;
-    const int status = with_library_input(library_name, "can't open %s.\n", [&](FILE* stream) {
-        Library library;
-        if (!read_trusted_library(stream, library_name, library))
-            return 1;
-        const std::vector<NewLibraryPart> parts = parts_after_adding(library, module_names, object_files);
-        return copy_kept_modules(stream, library, library_name, parts, files) ? 0 : 1;
+    return rebuild_library(library_name, [&](const Library& library, std::vector<NewLibraryPart>& parts) {
+        parts = parts_after_adding(library, module_names, object_files);
+        return true;
     });
-    if (status != 0) {
-        discard_kept_modules();
-        return status;
-    }
-    return build_new_library(library_name, files);
 }

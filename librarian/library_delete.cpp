@@ -1,6 +1,5 @@
 #include <vector>
 
-#include "library_input.h"
 #include "library_modes.h"
 #include "library_reader.h"
 #include "library_rebuild.h"
@@ -33,18 +32,7 @@ int run_library_delete(const char* library_name, int module_name_count, char** m
 {
     if (!library_name_writable("--delete", library_name))
         return 1;
-    NewLibraryFiles files;
-    const int status = with_library_input(library_name, "can't open %s.\n", [&](FILE* stream) {
-        Library library;
-        std::vector<NewLibraryPart> parts;
-        if (!read_trusted_library(stream, library_name, library) ||
-            !parts_after_deleting(library, library_name, module_name_count, module_names, parts))
-            return 1;
-        return copy_kept_modules(stream, library, library_name, parts, files) ? 0 : 1;
+    return rebuild_library(library_name, [&](const Library& library, std::vector<NewLibraryPart>& parts) {
+        return parts_after_deleting(library, library_name, module_name_count, module_names, parts);
     });
-    if (status != 0) {
-        discard_kept_modules();
-        return status;
-    }
-    return build_new_library(library_name, files);
 }

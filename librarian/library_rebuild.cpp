@@ -1,9 +1,12 @@
 #include "library_rebuild.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "builder_run.h"
 #include "checked_io.h"
+#include "library_input.h"
 #include "library_reader.h"
 #include "library_soundness.h"
 #include "module_copy.h"
@@ -12,6 +15,14 @@
 
 namespace {
 
+// The object files of the new library in its order, and what the build's
+// messages call each: "all.lib(UART)" for a copy of module UART of
+// all.lib, the path itself for the user's own.
+struct NewLibraryFiles {
+    std::vector<std::string> paths;
+    std::vector<std::string> shown_names;
+};
+
 bool copy_to_file(FILE* library_stream, const Library& library, size_t module, const std::string& path)
 {
     FILE* out = open_file(path.c_str(), "wb");
@@ -19,16 +30,6 @@ bool copy_to_file(FILE* library_stream, const Library& library, size_t module, c
         return false;
     const bool copied = copy_module_object(library_stream, library, module, out);
     return close_stream(out) && copied;
-}
-
-}  // namespace
-
-bool library_name_writable(const char* mode, const char* library_name)
-{
-    if (strcmp(library_name, "-") != 0)
-        return true;
-    fprintf(stderr, "%s writes the library, so it cannot be - (standard input).\n", mode);
-    return false;
 }
 
 bool copy_kept_modules(FILE* library_stream, const Library& library, const char* library_name,
@@ -78,11 +79,33 @@ int build_new_library(const char* library_name, const NewLibraryFiles& files)
         shown.push_back(files.shown_names[i].empty() ? nullptr : files.shown_names[i].c_str());
     }
     const int status = build_library_from(static_cast<int>(names.size()), names.data(), shown.data());
-    discard_kept_modules();
+    remove_private_folder();
     return status;
 }
 
-void discard_kept_modules()
+}  // namespace
+
+bool library_name_writable(const char* mode, const char* library_name)
 {
-    remove_private_folder();
+    if (strcmp(library_name, "-") != 0)
+        return true;
+    fprintf(stderr, "%s writes the library, so it cannot be - (standard input).\n", mode);
+    return false;
+}
+
+int rebuild_library(const char* library_name, const PartsChooser& choose)
+{
+    NewLibraryFiles files;
+    const int status = with_library_input(library_name, "can't open %s.\n", [&](FILE* stream) {
+        Library library;
+        std::vector<NewLibraryPart> parts;
+        if (!read_trusted_library(stream, library_name, library) || !choose(library, parts))
+            return 1;
+        return copy_kept_modules(stream, library, library_name, parts, files) ? 0 : 1;
+    });
+    if (status != 0) {
+        remove_private_folder();
+        return status;
+    }
+    return build_new_library(library_name, files);
 }

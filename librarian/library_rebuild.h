@@ -5,8 +5,7 @@
 // old one as every build replaces a library.
 #pragma once
 
-#include <cstdio>
-#include <string>
+#include <functional>
 #include <vector>
 
 struct Library;
@@ -18,26 +17,17 @@ struct NewLibraryPart {
     const char* object_file;
 };
 
-// The object files of the new library in its order, and what the build's
-// messages call each: "all.lib(UART)" for a copy of module UART of
-// all.lib, the path itself for the user's own.
-struct NewLibraryFiles {
-    std::vector<std::string> paths;
-    std::vector<std::string> shown_names;
-};
-
 // The modes that write the library cannot write standard input: for "-",
 // false after a message that names the mode.
 bool library_name_writable(const char* mode, const char* library_name);
 
-// Refuses (false, after a message) a kept module whose body is damaged,
-// then copies every kept module into the private folder, in order.
-bool copy_kept_modules(FILE* library_stream, const Library& library, const char* library_name,
-                       const std::vector<NewLibraryPart>& parts, NewLibraryFiles& files);
+// Lists the new library's parts in order, from the old library; false
+// after a message that ends the mode.
+using PartsChooser = std::function<bool(const Library& library, std::vector<NewLibraryPart>& parts)>;
 
-// The build of `library_name` from the files; removes the private folder
-// on every path. Returns the exit status.
-int build_new_library(const char* library_name, const NewLibraryFiles& files);
-
-// The private folder and its copies, after a refusal that ends the mode.
-void discard_kept_modules();
+// Reads and checks the library, lets `choose` list the new library's
+// parts, refuses a kept
+// module whose body is damaged, copies every kept module into a private
+// temporary folder and builds the library from the parts; the folder is
+// removed on every path. Returns the exit status.
+int rebuild_library(const char* library_name, const PartsChooser& choose);
