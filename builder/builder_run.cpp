@@ -190,7 +190,6 @@ bool write_library(const char* library_name, StagedParts& parts)
         fprintf(stderr, "can't write %s\n", message_name(library_name).c_str());
         return false;
     }
-    close_staged_parts(parts);
     return true;
 }
 
@@ -256,8 +255,8 @@ bool build_library(const char* library_name)
         return one_pass == ONE_PASS_BUILT;
     StagedParts parts{};
     const bool built = stage_parts(parts) && write_library(library_name, parts);
-    // Closed already after a complete run; after a refusal the librarian's
-    // modes go on, so they go now, not when the process ends.
+    // On every path, not when the process ends: the librarian's modes go on
+    // after a refusal.
     close_staged_parts(parts);
     return built;
 }

@@ -168,11 +168,3 @@ void put_record_view(ReportText& text, const ObjectRecord& record, ContentShown 
     else if (record.type == source_record_type)
         put_source_view(text, record, shown);
 }
-
-void print_record_view(const ObjectRecord& record, ContentShown shown, FILE* out)
-{
-    ReportText text;
-    start_report_text(text, out);
-    put_record_view(text, record, shown);
-    flush_report_text(text);
-}

@@ -2,8 +2,6 @@
 // after each record's dump.
 #pragma once
 
-#include <cstdio>
-
 #include "object_record.h"
 #include "report_output.h"
 #include "report_text.h"
@@ -13,6 +11,3 @@
 // reach the checksum byte gets "record too short" in place of its value and
 // ends the view.
 void put_record_view(ReportText& text, const ObjectRecord& record, ContentShown shown);
-
-// The same, written to `out` at once.
-void print_record_view(const ObjectRecord& record, ContentShown shown, FILE* out);

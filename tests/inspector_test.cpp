@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <random>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "record_dump.h"
 #include "record_layout.h"
 #include "record_views.h"
+#include "report_text.h"
 #include "test_support.h"
 
 namespace {
@@ -26,7 +28,10 @@ std::string dump_of(const ObjectRecord& record)
 std::string view_of(const ObjectRecord& record, ContentShown shown = CONTENT_AS_IS)
 {
     CapturedOutput out;
-    print_record_view(record, shown, out.stream());
+    auto text = std::make_unique<ReportText>();  // 64 KiB: not on the stack
+    start_report_text(*text, out.stream());
+    put_record_view(*text, record, shown);
+    flush_report_text(*text);
     return out.text();
 }
 
