@@ -19,12 +19,7 @@ cd "$work" || exit 2
 failed=0
 complain() { echo "FAIL: $*"; failed=1; }
 
-objects=()
-for ((m = 0; m < 128; m++)); do
-  name=$(printf 'M%03d' "$m")
-  make_object "$name.in" "$name" 00 1
-  objects+=("$name.in")
-done
+make_modules 128 1
 make_object new.in NEW 11 1
 "$orvex" old.lib "${objects[@]}" 2>/dev/null || { echo "cannot build old.lib"; exit 2; }
 "$orvex" deleted.lib "${objects[@]:1}" 2>/dev/null || { echo "cannot build deleted.lib"; exit 2; }

@@ -18,12 +18,7 @@ cd "$work" || exit 2
 failed=0
 complain() { echo "FAIL: $*"; failed=1; }
 
-objects=()
-for ((m = 0; m < 128; m++)); do
-  name=$(printf 'M%03d' "$m")
-  make_object "$name.in" "$name" 00 0
-  objects+=("$name.in")
-done
+make_modules 128 0
 "$orvex" lib.lib "${objects[@]}" 2>/dev/null || { echo "cannot build lib.lib"; exit 2; }
 mkdir whole
 (cd whole && "$orvex" --extract ../lib.lib && md5sum -- *.obj > ../whole.sums) || { echo "cannot extract lib.lib"; exit 2; }

@@ -15,3 +15,16 @@ make_object() {
   "$mkobj" "$file.rec" "$file" || { echo "mkobj failed on $file.rec"; exit 2; }
   rm -f "$file.rec"
 }
+
+# make_modules COUNT RECORDS: COUNT object files M000.in, M001.in, ... of
+# modules M000, M001, ..., each with RECORDS filler records, named in order
+# in the array `objects`.
+make_modules() {
+  local count=$1 records=$2 m name
+  objects=()
+  for ((m = 0; m < count; m++)); do
+    name=$(printf 'M%03d' "$m")
+    make_object "$name.in" "$name" 00 "$records"
+    objects+=("$name.in")
+  done
+}
