@@ -17,9 +17,6 @@ int inspect_records(FILE* in, const char* file_name, FILE* out)
 
 int inspect_records_of_size(FILE* in, const char* file_name, long long size, FILE* out)
 {
-    fprintf(out, "\nOBJ file -> %s\n", file_name);
-    fprintf(out, "filesize  = %lld bytes\n", size);
-
     // Asked once: the views write for every record.
     const ContentShown shown = content_shown_on(out);
     // Both held here, not in static storage: a test or a fuzz target calls
@@ -28,6 +25,8 @@ int inspect_records_of_size(FILE* in, const char* file_name, long long size, FIL
     start_record_walk(reader, in);
     ReportText text;
     start_report_text(text, out);
+    append_formatted(text, "\nOBJ file -> %s\n", file_name);
+    append_formatted(text, "filesize  = %lld bytes\n", size);
     ObjectRecord record;
     // One record's text up to the end of its dump.
     constexpr size_t record_text_max_size = block_lines_max_size + checksum_line_size + dump_max_size;
@@ -40,8 +39,8 @@ int inspect_records_of_size(FILE* in, const char* file_name, long long size, FIL
         char* end = put_block_lines(report_room(text, record_text_max_size), block_number, record);
         if (result == RECORD_CUT_SHORT) {
             end_report_piece(text, end);
+            append_formatted(text, "\n\nHmm... %s maybe truncated or crashed. Otherwise, unknown type.\n", file_name);
             flush_report_text(text);
-            fprintf(out, "\n\nHmm... %s maybe truncated or crashed. Otherwise, unknown type.\n", file_name);
             return finish_output(out, 1);
         }
         end = put_checksum_line(end, record_checksum_ok(record));
