@@ -299,7 +299,8 @@ int build_library_from(int argc, char** argv, const char* const* shown_names)
     reset_builder_tables();
     shown_object_names = shown_names;
     RunNames run{};
-    const bool built = take_names(argc, argv, BUILD_FROM_NAMES, run) && scan_objects(run) && build_library(run.names[1]);
+    const bool built =
+        take_names(argc, argv, BUILD_FROM_NAMES, run) && scan_objects(run) && build_library(run.names[1]);
     shown_object_names = nullptr;
     return built ? 0 : 1;
 }

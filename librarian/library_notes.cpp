@@ -68,7 +68,8 @@ void note_names_equal_but_for_case(const Library& library, FILE* out)
         for (size_t i = first + 1; i < end; ++i)
             differ = differ || library_module_name(library, by_folded[i]) != first_name;
         if (differ)
-            groups.emplace_back(by_folded.begin() + static_cast<long>(first), by_folded.begin() + static_cast<long>(end));
+            groups.emplace_back(by_folded.begin() + static_cast<long>(first),
+                                by_folded.begin() + static_cast<long>(end));
     }
     std::sort(groups.begin(), groups.end());
     for (const std::vector<uint32_t>& group : groups) {
