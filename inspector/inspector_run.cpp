@@ -10,6 +10,27 @@
 #include "report_output.h"
 #include "report_text.h"
 
+namespace {
+
+// One record's text up to the end of its dump.
+constexpr size_t record_text_max_size = block_lines_max_size + checksum_line_size + dump_max_size;
+
+}  // namespace
+
+void put_record_block_lines(ReportText& text, long long block_number, const ObjectRecord& record)
+{
+    end_report_piece(text, put_block_lines(report_room(text, block_lines_max_size), block_number, record));
+}
+
+void put_record_report(ReportText& text, long long block_number, const ObjectRecord& record, bool checksum_ok,
+                       ContentShown shown)
+{
+    char* end = put_block_lines(report_room(text, record_text_max_size), block_number, record);
+    end = put_checksum_line(end, checksum_ok);
+    end_report_piece(text, put_record_dump(end, record));
+    put_record_view(text, record, shown);
+}
+
 int inspect_records(FILE* in, const char* file_name, FILE* out)
 {
     return inspect_records_of_size(in, file_name, recorded_size(in), out);
@@ -28,24 +49,19 @@ int inspect_records_of_size(FILE* in, const char* file_name, long long size, FIL
     append_formatted(text, "\nOBJ file -> %s\n", file_name);
     append_formatted(text, "filesize  = %lld bytes\n", size);
     ObjectRecord record;
-    // One record's text up to the end of its dump.
-    constexpr size_t record_text_max_size = block_lines_max_size + checksum_line_size + dump_max_size;
     // 64 bits: a file of 4 GiB holds more than 2^31 two-byte records, and a
     // 32-bit number would overflow there.
     for (long long block_number = 0;; ++block_number) {
         const RecordReadResult result = next_record(reader, record);
         if (result == RECORD_END)
             break;
-        char* end = put_block_lines(report_room(text, record_text_max_size), block_number, record);
         if (result == RECORD_CUT_SHORT) {
-            end_report_piece(text, end);
+            put_record_block_lines(text, block_number, record);
             append_formatted(text, "\n\nHmm... %s maybe truncated or crashed. Otherwise, unknown type.\n", file_name);
             flush_report_text(text);
             return finish_output(out, 1);
         }
-        end = put_checksum_line(end, record_checksum_ok(record));
-        end_report_piece(text, put_record_dump(end, record));
-        put_record_view(text, record, shown);
+        put_record_report(text, block_number, record, record_checksum_ok(record), shown);
     }
     flush_report_text(text);
     return finish_output(out, 0);

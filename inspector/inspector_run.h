@@ -4,6 +4,16 @@
 
 #include <cstdio>
 
+#include "object_record.h"
+#include "report_output.h"
+#include "report_text.h"
+
+// The BLOCK lines alone: for a record that could not be read whole.
+void put_record_block_lines(ReportText& text, long long block_number, const ObjectRecord& record);
+// A whole record's report: its BLOCK lines, check sum line, dump and view.
+void put_record_report(ReportText& text, long long block_number, const ObjectRecord& record, bool checksum_ok,
+                       ContentShown shown);
+
 // The record loop over an open stream, from the "OBJ file" line to the end:
 // returns the exit status (0 at the end of the data; 1 for a cut-short
 // record or a report that could not be written). Never ends the process.

@@ -3,15 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "block_lines.h"
 #include "inspector_run.h"
 #include "library_input.h"
 #include "library_layout.h"
 #include "library_reader.h"
 #include "object_record.h"
 #include "platform.h"
-#include "record_dump.h"
-#include "record_views.h"
 #include "report_output.h"
 #include "report_text.h"
 
@@ -23,37 +20,29 @@ struct LibraryReport {
     const char* file_name;
     Library library;
     size_t problems_shown;  // of library.problems
-    ReportText text;  // the whole report, on its way to `out`
+    ReportText text;        // the whole report, on its way to the output
 };
-
-// One record's text up to the end of its dump.
-constexpr size_t record_text_max_size = block_lines_max_size + checksum_line_size + dump_max_size;
 
 // The block line of a record that could not be read whole, when at least
 // its header bytes were there and they are not the two zero bytes of fill.
 void print_block_line(LibraryReport& report, long long block_number, const ObjectRecord& record)
 {
-    if (record.type == 0 && record.length == 0)
-        return;
-    char* room = report_room(report.text, block_lines_max_size);
-    end_report_piece(report.text, put_block_lines(room, block_number, record));
+    if (record.type != 0 || record.length != 0)
+        put_record_block_lines(report.text, block_number, record);
 }
 
-// The check sum line and the dump, as for a record of an object file, and
-// its view. The reader has summed a module's records already.
+// As for a record of an object file. The reader has summed a module's
+// records already.
 void print_record(LibraryReport& report, long long block_number, const ObjectRecord& record, bool checksum_ok)
 {
-    char* end = put_block_lines(report_room(report.text, record_text_max_size), block_number, record);
-    end = put_checksum_line(end, checksum_ok);
-    end_report_piece(report.text, put_record_dump(end, record));
-    put_record_view(report.text, record, report.shown);
+    put_record_report(report.text, block_number, record, checksum_ok, report.shown);
 }
 
 void print_diagnostic(LibraryReport& report, const LibraryProblem& problem)
 {
     const std::string text = describe_library_problem(report.library, problem);
     append_formatted(report.text, "\n\nHmm... %s: %s (page %lld, offset %lld).\n", report.file_name, text.c_str(),
-            problem.offset / page_size, problem.offset % page_size);
+                     problem.offset / page_size, problem.offset % page_size);
 }
 
 bool is_checksum_problem(LibraryProblemCode code)
@@ -94,14 +83,14 @@ bool print_header(LibraryReport& report)
     }
     if (decoded) {
         append_formatted(report.text, "\n\tTimestamp1       = %s\n",
-                           shown_bytes(header.bytes + header_stamp_offset, library_stamp_size).c_str());
+                         shown_bytes(header.bytes + header_stamp_offset, library_stamp_size).c_str());
         append_formatted(report.text, "\tTimestamp2       = %s\n",
-                           shown_bytes(header.bytes + header_second_stamp_offset, library_stamp_size).c_str());
+                         shown_bytes(header.bytes + header_second_stamp_offset, library_stamp_size).c_str());
         append_formatted(report.text, "\tModules          = %d\n", header.module_count);
         append_formatted(report.text, "\tSymbols          = %d\n", header.symbol_count);
         append_formatted(report.text, "\tSymbol dir page  = %d\n", header.symbol_directory_page);
         append_formatted(report.text, "\tTool identifier  = %s\n",
-                           shown_bytes(header.bytes + header_identifier_offset, header.identifier_length).c_str());
+                         shown_bytes(header.bytes + header_identifier_offset, header.identifier_length).c_str());
     }
     print_new_problems(report);
     return decoded;
@@ -113,12 +102,12 @@ void print_entries(LibraryReport& report, LibraryArea area, size_t from)
     if (area == AREA_MODULE_DIRECTORY) {
         for (size_t k = from; k < library.modules.size(); ++k)
             append_formatted(report.text, "\tMODULE #%d\tpage %d\tpages %d\t%s\n", static_cast<int>(k),
-                               library.modules[k].first_page, library.modules[k].page_count,
-                               shown_name(library_module_name(library, k)).c_str());
+                             library.modules[k].first_page, library.modules[k].page_count,
+                             shown_name(library_module_name(library, k)).c_str());
     } else {
         for (size_t i = from; i < library.symbols.size(); ++i)
             append_formatted(report.text, "\tSYMBOL #%d\tmodule #%d\t%s\n", static_cast<int>(i),
-                               library.symbols[i].module_number, shown_name(library_symbol_name(library, i)).c_str());
+                             library.symbols[i].module_number, shown_name(library_symbol_name(library, i)).c_str());
     }
 }
 
@@ -126,7 +115,7 @@ void print_entries(LibraryReport& report, LibraryArea area, size_t from)
 int32_t print_directory(LibraryReport& report, LibraryArea area, int32_t first_page)
 {
     append_formatted(report.text, "\n\n== %s DIRECTORY: from page %d\n",
-                       area == AREA_MODULE_DIRECTORY ? "MODULE" : "SYMBOL", first_page);
+                     area == AREA_MODULE_DIRECTORY ? "MODULE" : "SYMBOL", first_page);
     Library& library = report.library;
     DirectoryWalk walk = start_directory_walk(library, area, first_page);
     ObjectRecord record;
@@ -159,8 +148,8 @@ void print_module(LibraryReport& report, BodiesCheck& bodies, size_t module)
     print_new_problems(report);
     const LibraryModule& row = library.modules[module];
     append_formatted(report.text, "\n\n== MODULE #%d %s: page %d, page count %d\n", static_cast<int>(module),
-                       shown_name(library_module_name(library, module)).c_str(), row.first_page,
-                       row.page_count);
+                     shown_name(library_module_name(library, module)).c_str(), row.first_page,
+                     row.page_count);
     if (!walked)
         return;  // the structure check has said why
     ObjectRecord record;
