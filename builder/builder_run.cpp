@@ -9,7 +9,6 @@
 #include "library_layout.h"
 #include "library_one_pass.h"
 #include "library_output.h"
-#include "library_staging.h"
 #include "library_writer.h"
 #include "lower_case.h"
 #include "object_scan.h"
@@ -63,6 +62,8 @@ const char* scan_message(ScanResult result)
     case SCAN_POOL_FULL: return "\nstrings buffer overflow in %s.\n";
     case SCAN_TOO_MANY_SYMBOLS: return "\nexport symbol counter overflow in %s.\n";
     case SCAN_NO_EXPORTS: return "\nno export symbols in %s.\n";
+    case SCAN_CANNOT_COPY: return "can't create temporaly file.\n";
+    case SCAN_COPY_FAILED: return "can't write temporary file.\n";
     }
     return "\n%s is unsupported file type.\n";
 }
@@ -110,12 +111,26 @@ bool take_names(int argc, char** argv, BuildForm form, RunNames& run)
     return true;
 }
 
+// What the build reads object file i from where it is not the file at its
+// name; see build_library_from.
+const ObjectSource* object_sources = nullptr;
+
+ScanResult scan_object_at(int32_t i, const char* name)
+{
+    if (object_sources == nullptr || object_sources[i].stream == nullptr)
+        return scan_object(i, name);
+    const ObjectSource& source = object_sources[i];
+    if (!seek_to(source.stream, static_cast<long>(source.offset), SEEK_SET))
+        return SCAN_CANNOT_OPEN;
+    return scan_object_stream(i, name, source.stream, source.length, source.stream, source.offset);
+}
+
 // Every object file into the tables, then the name order; false after the
 // first refusal's message.
 bool scan_objects(const RunNames& run)
 {
     for (int32_t i = 0; i + 2 < run.count; ++i) {
-        const ScanResult result = scan_object(i, run.names[i + 2]);
+        const ScanResult result = scan_object_at(i, run.names[i + 2]);
         if (result != SCAN_OK) {
             fprintf(stderr, scan_message(result), object_message_name(i, run.names[i + 2]).c_str());
             return false;
@@ -127,30 +142,9 @@ bool scan_objects(const RunNames& run)
     return true;
 }
 
-bool stage_parts(StagedParts& parts)
-{
-    const StagingResult result = stage_library_parts(parts);
-    switch (result) {
-    case STAGING_OK: return true;
-    case STAGING_CANNOT_CREATE_TEMPORARY: fprintf(stderr, "can't create temporaly file.\n"); return false;
-    case STAGING_OBJECT_CANNOT_OPEN:
-        fprintf(stderr, "\ncan't open %s.\n",
-                object_message_name(parts.refused_module, module_table[parts.refused_module].path).c_str());
-        return false;
-    case STAGING_OBJECT_CHANGED:
-        fprintf(stderr, "\n%s changed while building.\n",
-                object_message_name(parts.refused_module, module_table[parts.refused_module].path).c_str());
-        return false;
-    case STAGING_TOO_LARGE: fprintf(stderr, "library file too large\n"); return false;
-    case STAGING_TEMPORARY_WRITE_FAILED: fprintf(stderr, "can't write temporary file.\n"); return false;
-    }
-    return false;
-}
-
 // Only a library is replaced: the name holds an object file when the user
 // left out the library's name, and any other file may be just as dear.
-// False after a message. It comes after everything that the staging could
-// refuse, and destroys the tables (holds_object_file).
+// False after a message.
 bool library_name_accepted(const char* library_name)
 {
     if (holds_object_file(library_name)) {
@@ -164,100 +158,75 @@ bool library_name_accepted(const char* library_name)
     return true;
 }
 
-// The library file from the staged parts; false after a message.
-bool write_library(const char* library_name, StagedParts& parts)
+void print_object_refusal(const char* format, int32_t module)
 {
-    const LibraryTarget target = choose_library_target(library_name);
-    if (!library_name_accepted(library_name))
+    fprintf(stderr, format, object_message_name(module, module_table[module].path).c_str());
+}
+
+// The library from its plan into its output and then into its place;
+// false after a message. The first failure met is the one reported: the
+// name's own checks, then the output's creation, an object file changed
+// or a write refused while the library is written, then putting it in
+// place.
+bool write_library(const char* library_name, LibraryTarget& target, const LibraryPlan& plan, FILE* temporary)
+{
+    if (!library_name_accepted(library_name)) {
+        fclose(temporary);  // never written: nothing is lost
         return false;
-    LibraryFile library;
-    if (!open_library_file(library, library_name, target)) {
+    }
+    LibraryOutput output;
+    if (!open_library_output(output, target, temporary)) {
         fprintf(stderr, "can't create %s\n", message_name(library_name).c_str());
         return false;
     }
-    switch (write_library_parts(library.stream, parts)) {
-    case LIBRARY_OK: break;
-    case LIBRARY_WRITE_FAILED:
-        fprintf(stderr, "can't write %s\n", message_name(library_name).c_str());
-        discard_library_file(library);
+    const bool staged = output.staged != nullptr;
+    const OnePassOutcome written = write_library_in_one_pass(output.stream, plan);
+    if (written.result != ONE_PASS_OK || !flush_stream(output.stream)) {
+        discard_library_output(output);
+        if (written.result == ONE_PASS_OBJECT_CANNOT_OPEN)
+            print_object_refusal("\ncan't open %s.\n", written.module);
+        else if (written.result == ONE_PASS_OBJECT_CHANGED)
+            print_object_refusal("\n%s changed while building.\n", written.module);
+        else if (staged)
+            fprintf(stderr, "can't write temporary file.\n");
+        else
+            fprintf(stderr, "can't write %s\n", message_name(library_name).c_str());
         return false;
-    case TEMPORARY_READ_FAILED:
-        fprintf(stderr, "can't write temporary file.\n");
-        discard_library_file(library);
-        return false;
     }
-    if (!finish_library_file(library)) {
-        fprintf(stderr, "can't write %s\n", message_name(library_name).c_str());
-        return false;
+    switch (finish_library_output(output, planned_library_size(plan))) {
+    case OUTPUT_OK: return true;
+    case OUTPUT_CANNOT_CREATE: fprintf(stderr, "can't create %s\n", message_name(library_name).c_str()); break;
+    case OUTPUT_WRITE_FAILED: fprintf(stderr, "can't write %s\n", message_name(library_name).c_str()); break;
+    case OUTPUT_TEMPORARY_WRITE_FAILED: fprintf(stderr, "can't write temporary file.\n"); break;
     }
-    return true;
-}
-
-enum OnePassOutcome : int32_t {
-    ONE_PASS_BUILT = 0,
-    ONE_PASS_REFUSED = 1,    // after a message
-    ONE_PASS_NOT_TAKEN = 2,  // nothing printed, nothing left: the staged build decides
-};
-
-// The library from its plan into its new file beside the name, while the
-// claim on the temporary-file area is held.
-OnePassOutcome write_library_held(const char* library_name, const LibraryPlan& plan)
-{
-    LibraryFile library;
-    if (!open_library_file_beside(library, library_name))
-        return ONE_PASS_NOT_TAKEN;
-    if (write_library_in_one_pass(library.stream, plan) != ONE_PASS_OK || !flush_stream(library.stream)) {
-        discard_library_file(library);
-        return ONE_PASS_NOT_TAKEN;
-    }
-    if (!library_name_accepted(library_name)) {
-        discard_library_file(library);
-        return ONE_PASS_REFUSED;
-    }
-    if (!finish_library_file(library)) {
-        fprintf(stderr, "can't write %s\n", message_name(library_name).c_str());
-        return ONE_PASS_REFUSED;
-    }
-    return ONE_PASS_BUILT;
-}
-
-// The library in one pass, into its new file beside the name, where the
-// staged build would get as far as writing the library and replace it
-// atomically: the library fits, nothing but a library or nothing stands at
-// the name, the temporary-file area takes the parts (held while the
-// library is written, as the staging holds them), and a new file can be
-// made beside the name. Anything that goes wrong before the name's own
-// checks, an object file changed or a write refused, discards the new
-// file and leaves the build to the staging, which meets it again and
-// reports it as it always has: which message wins never depends on the
-// way taken.
-OnePassOutcome build_in_one_pass(const char* library_name)
-{
-    LibraryPlan plan{};
-    if (!plan_library(plan) || choose_library_target(library_name) != REPLACE_ATOMICALLY ||
-        !may_hold_a_library(library_name))
-        return ONE_PASS_NOT_TAKEN;
-    StagedParts claim{};
-    const OnePassOutcome outcome =
-        claim_staging_area(claim, plan.body_pages * page_size, plan.symbol_directory_size,
-                           plan.module_directory_size)
-            ? write_library_held(library_name, plan)
-            : ONE_PASS_NOT_TAKEN;
-    close_staged_parts(claim);
-    return outcome;
+    return false;
 }
 
 // The library from the scanned and ordered tables; false after a message.
-bool build_library(const char* library_name)
+// `held` is the target that the caller has taken, or null.
+bool build_library(const char* library_name, LibraryTarget* held)
 {
-    const OnePassOutcome one_pass = build_in_one_pass(library_name);
-    if (one_pass != ONE_PASS_NOT_TAKEN)
-        return one_pass == ONE_PASS_BUILT;
-    StagedParts parts{};
-    const bool built = stage_parts(parts) && write_library(library_name, parts);
-    // On every path, not when the process ends: the librarian's modes go on
-    // after a refusal.
-    close_staged_parts(parts);
+    // The run's temporary file, made where the library's parts were once
+    // staged: it takes the library first where it cannot go beside its name.
+    FILE* temporary = open_temporary_file();
+    if (temporary == nullptr) {
+        fprintf(stderr, "can't create temporaly file.\n");
+        return false;
+    }
+    LibraryPlan plan{};
+    const PlanResult planned = plan_library(plan);
+    if (planned != PLAN_OK) {
+        fclose(temporary);  // never written: nothing is lost
+        fprintf(stderr, planned == PLAN_TOO_LARGE ? "library file too large\n" : "can't write temporary file.\n");
+        return false;
+    }
+    LibraryTarget own{};
+    LibraryTarget& target = held != nullptr ? *held : own;
+    if (held == nullptr)
+        take_library_target(own, library_name);
+    const bool built = write_library(library_name, target, plan, temporary);
+    if (held == nullptr)
+        release_library_target(own);
     return built;
 }
 
@@ -281,9 +250,9 @@ int run_builder(int argc, char** argv, BuildForm form)
 {
     print_banner();
     RunNames run{};
-    if (!take_names(argc, argv, form, run) || !scan_objects(run) || !build_library(run.names[1]))
-        return 1;
-    return 0;
+    const bool built = take_names(argc, argv, form, run) && scan_objects(run) && build_library(run.names[1], nullptr);
+    close_module_copies();
+    return built ? 0 : 1;
 }
 
 int refuse_orvex_option(const char* argument)
@@ -294,25 +263,40 @@ int refuse_orvex_option(const char* argument)
     return 1;
 }
 
-int build_library_from(int argc, char** argv, const char* const* shown_names)
+int build_library_from(int argc, char** argv, const char* const* shown_names, const ObjectSource* sources,
+                       LibraryTarget& target)
 {
     reset_builder_tables();
     shown_object_names = shown_names;
+    object_sources = sources;
     RunNames run{};
     const bool built =
-        take_names(argc, argv, BUILD_FROM_NAMES, run) && scan_objects(run) && build_library(run.names[1]);
+        take_names(argc, argv, BUILD_FROM_NAMES, run) && scan_objects(run) && build_library(run.names[1], &target);
     shown_object_names = nullptr;
+    object_sources = nullptr;
+    close_module_copies();
     return built ? 0 : 1;
 }
 
-bool scan_object_files(int argc, char** argv, std::vector<std::string>& module_names)
+bool scan_object_files(int argc, char** argv, std::vector<std::string>& module_names,
+                       std::vector<ObjectSource>& sources)
 {
     reset_builder_tables();
     RunNames run{};
     const bool scanned = take_names(argc, argv, BUILD_FROM_NAMES, run) && scan_objects(run);
     module_names.clear();
+    sources.clear();
     for (int32_t i = 0; scanned && i < module_count; ++i)
         module_names.push_back(module_table[i].name);
+    // The copies of piped files go to the caller, for the build to read
+    // again: their pipes cannot be.
+    for (int32_t i = 0; scanned && i < module_count; ++i) {
+        ModuleEntry& module = module_table[i];
+        sources.push_back(module.owns_source ? ObjectSource{module.source, 0, module.content_length}
+                                             : ObjectSource{nullptr, 0, 0});
+        if (module.owns_source)
+            module.owns_source = false;
+    }
     reset_builder_tables();
     return scanned;
 }

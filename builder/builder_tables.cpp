@@ -24,7 +24,30 @@ char* append_to_pool(const void* bytes, int length)
     return stored;
 }
 
-void reset_builder_tables()
+void close_module_copies()
+{
+    for (ModuleEntry& module : module_table) {
+        if (module.owns_source && module.source != nullptr)
+            fclose(module.source);  // read back whole by then: nothing is lost if the close fails
+        if (module.owns_source)
+            module.source = nullptr;
+        module.owns_source = false;
+    }
+}
+
+namespace {
+
+struct SetAside {
+    ModuleEntry modules[module_table_size];
+    SymbolEntry symbols[symbol_table_size];
+    char pool[string_pool_size];
+    int32_t module_order[module_table_size];
+    int32_t symbol_order[symbol_table_size];
+    int32_t module_count, symbol_count, pool_fill;
+};
+SetAside set_aside;
+
+void clear_tables()
 {
     memset(module_table, 0, sizeof module_table);
     memset(symbol_table, 0, sizeof symbol_table);
@@ -34,4 +57,39 @@ void reset_builder_tables()
     module_count = 0;
     symbol_count = 0;
     pool_fill = 0;
+}
+
+}  // namespace
+
+void set_builder_tables_aside()
+{
+    memcpy(set_aside.modules, module_table, sizeof module_table);
+    memcpy(set_aside.symbols, symbol_table, sizeof symbol_table);
+    memcpy(set_aside.pool, string_pool, sizeof string_pool);
+    memcpy(set_aside.module_order, module_order, sizeof module_order);
+    memcpy(set_aside.symbol_order, symbol_order, sizeof symbol_order);
+    set_aside.module_count = module_count;
+    set_aside.symbol_count = symbol_count;
+    set_aside.pool_fill = pool_fill;
+    // The streams stay with the set-aside tables.
+    clear_tables();
+}
+
+void take_builder_tables_back()
+{
+    close_module_copies();
+    memcpy(module_table, set_aside.modules, sizeof module_table);
+    memcpy(symbol_table, set_aside.symbols, sizeof symbol_table);
+    memcpy(string_pool, set_aside.pool, sizeof string_pool);
+    memcpy(module_order, set_aside.module_order, sizeof module_order);
+    memcpy(symbol_order, set_aside.symbol_order, sizeof symbol_order);
+    module_count = set_aside.module_count;
+    symbol_count = set_aside.symbol_count;
+    pool_fill = set_aside.pool_fill;
+}
+
+void reset_builder_tables()
+{
+    close_module_copies();
+    clear_tables();
 }

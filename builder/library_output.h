@@ -1,22 +1,45 @@
-// The library file itself: what stands at its name decides whether a new
-// file is written beside it and renamed over it once whole (so that the
-// name always holds the old library or the whole new one), or the name is
-// written in place. Prints nothing.
+// Where the library goes, by what stands at its name, and the one way it
+// gets there: the writer writes the whole library into a new file beside
+// the file it replaces, renamed over it once whole, or, where that cannot
+// be, into a temporary file that is then copied to the name. The run that
+// writes holds an advisory lock on the library from before it reads the
+// old one to after the new one is in place. Prints nothing.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform.h"
 #include "replaced_file.h"
 
-// REPLACE_ATOMICALLY for nothing at the name or a regular file with a
-// single link; WRITE_IN_PLACE for anything else: a device, a pipe, a
-// symbolic link, a hard-linked file.
-using LibraryTarget = WritePlace;
-LibraryTarget choose_library_target(const char* name);
+enum LibraryTargetKind : int32_t {
+    TARGET_REPLACED = 0,   // nothing, or a regular file of one link: a new file renamed over it
+    TARGET_REWRITTEN = 1,  // a regular file of several links: its own bytes rewritten, every link kept
+    TARGET_STREAM = 2,     // a device, a pipe, /dev/stdout: sent the whole library once written
+    TARGET_FOLDER = 3,     // a folder: nothing can be written there
+};
+
+struct LibraryTarget {
+    LibraryTargetKind kind;
+    const char* name;  // as the user gave it
+    // What is replaced or written: the name, or where its symbolic links
+    // end, resolved once; a link put there later is replaced, not followed.
+    std::string path;
+    FileLock lock;
+};
+
+// Looks at what stands at the name, follows its links and takes the lock:
+// on the file, or on its folder while no file is there. Once held, the
+// name must still lead to what was locked; if another run has put a new
+// library there meanwhile, it starts again with that one. A lock that the
+// file system does not give is done without.
+void take_library_target(LibraryTarget& target, const char* name);
+void release_library_target(LibraryTarget& target);
 
 // Whether the scan would take the file at the name (a link followed) for
-// an object file. Only a regular file is read. The scan runs on the
-// run-wide tables from their start, so this is for after the staging or
-// the bodies' copy, when the header needs no more of them than
-// module_count and symbol_count, which it keeps.
+// an object file, as the first of a run's. Only a regular file is read;
+// the run's tables are as they were after it.
 bool holds_object_file(const char* name);
 
 // What the first byte of the file at the name is: not_a_regular_file
@@ -33,24 +56,32 @@ int first_byte_of_file(const char* name);
 // library can be rebuilt. False for a file that cannot be read.
 bool may_hold_a_library(const char* name);
 
-using LibraryFile = ReplacedFile;
+struct LibraryOutput {
+    LibraryTarget* target;
+    ReplacedFile beside;  // TARGET_REPLACED: the new file beside target->path
+    FILE* staged;         // otherwise: the temporary file that takes the library first
+    FILE* stream;         // what the writer writes to: one of the two
+};
 
-// Opens the library for writing through open_replaced_file, with the
-// library's large buffer. False when the name may not be replaced, when it
-// is one that the system keeps for a device (Windows' aux or nul.lib), or
-// when even writing in place fails; nothing has changed then.
-bool open_library_file(LibraryFile& library, const char* name, LibraryTarget target);
+enum OutputResult : int32_t {
+    OUTPUT_OK = 0,
+    OUTPUT_CANNOT_CREATE = 1,              // nothing can be written at the name
+    OUTPUT_WRITE_FAILED = 2,               // the library file refused a write
+    OUTPUT_TEMPORARY_WRITE_FAILED = 3,     // the temporary file refused a write or a read
+};
 
-// The same for the build in one pass, replacing only: false, with nothing
-// changed, where open_library_file would write in place or fail.
-bool open_library_file_beside(LibraryFile& library, const char* name);
+// Opens what the writer writes to. `temporary` is the run's temporary
+// file: the output keeps it where the library goes there first, else it is
+// closed. False, with nothing changed, when nothing can be written at the
+// target; `temporary` is closed then too.
+bool open_library_output(LibraryOutput& output, LibraryTarget& target, FILE* temporary);
 
-// The shared routine's discard and finish, under the names the run uses.
-inline void discard_library_file(LibraryFile& library)
-{
-    discard_replaced_file(library);
-}
-inline bool finish_library_file(LibraryFile& library)
-{
-    return finish_replaced_file(library);
-}
+// After the writer's failure: removes what was made, the name as it was.
+void discard_library_output(LibraryOutput& output);
+
+// The written library of `size` bytes into its place: renamed over the
+// name, or copied from the temporary file onto the name (a regular file
+// given the room first, so that a full disk leaves the old library whole,
+// and the copy made with the ending signals held). On a failure the
+// output is discarded.
+OutputResult finish_library_output(LibraryOutput& output, int64_t size);

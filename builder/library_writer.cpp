@@ -76,60 +76,11 @@ int32_t finish_directory(DirectoryRecord& d, uint8_t last_type)
     return d.write_failed ? DIRECTORY_WRITE_FAILED : d.size;
 }
 
-// The header page and at least one page of each directory come before the
-// bodies.
-constexpr int32_t min_pages_before_bodies = 3;
-
 }  // namespace
 
 int64_t page_count_of(int64_t byte_count)
 {
     return byte_count / page_size + (byte_count % page_size != 0 ? 1 : 0);
-}
-
-bool matches_scan(int64_t copied, int32_t byte_size)
-{
-    return copied == byte_size || copied == int64_t(byte_size) + 1;
-}
-
-BodiesOutcome write_module_bodies(FILE* body_file)
-{
-    uint8_t page[page_size];
-    int32_t page_counter = 0;
-    for (int32_t k = 0; k < module_count; ++k) {
-        const int32_t m = module_order[k];
-        ModuleEntry& module = module_table[m];
-        // A plain open, not the scan's open_input_file: the scan has refused
-        // folders already, and a folder put at the name since then fails its
-        // first read, which is reported as the change that it is.
-        FILE* object_file = open_file(module.path, "rb");
-        if (object_file == nullptr)
-            return {BODIES_CANNOT_OPEN, m, page_counter};
-        give_object_file_buffer(object_file);
-        module.first_body_page = page_counter;
-        int64_t copied = 0;
-        size_t n;
-        do {
-            n = fread(page, 1, page_size, object_file);
-            if (n > 0) {
-                if (page_counter + min_pages_before_bodies >= max_library_pages) {
-                    fclose(object_file);
-                    return {BODIES_TOO_LARGE, m, page_counter};
-                }
-                if (!write_bytes(body_file, page, n) || !write_zero_bytes(body_file, page_size - n)) {
-                    fclose(object_file);
-                    return {BODIES_WRITE_FAILED, m, page_counter};
-                }
-                copied += static_cast<int64_t>(n);
-                ++page_counter;
-            }
-        } while (n == page_size);
-        const bool read_failed = ferror(object_file) != 0;
-        fclose(object_file);  // read only: nothing is lost if the close fails
-        if (read_failed || !matches_scan(copied, module.byte_size))
-            return {BODIES_CHANGED, m, page_counter};
-    }
-    return {BODIES_OK, 0, page_counter};
 }
 
 int32_t write_symbol_directory(FILE* symbol_directory_file)

@@ -1,25 +1,11 @@
-// The writers of the library file's areas. They read the tables that the
-// scan and the ordering filled, set every module's first_body_page, print nothing
-// and return codes or sizes.
+// The writers of the library file's header and directories, and the copy
+// of a library written whole into a temporary file. They read the tables
+// that the scan, the ordering and the plan filled, print nothing and
+// return codes or sizes.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
-
-// Results of write_module_bodies.
-enum BodiesResult : int32_t {
-    BODIES_OK = 0,
-    BODIES_CANNOT_OPEN = 1,   // an object file does not open again
-    BODIES_CHANGED = 2,       // its length is not what the scan saw
-    BODIES_TOO_LARGE = 3,     // the bodies alone pass the page limit
-    BODIES_WRITE_FAILED = 4,  // the body file refused a write
-};
-
-struct BodiesOutcome {
-    BodiesResult result;
-    int32_t module;  // on a refusal, the module_table index concerned
-    int32_t pages;   // pages written to the body file
-};
 
 // A directory writer's result besides a size and 0 (an entry that does not
 // fit into an empty record).
@@ -34,14 +20,6 @@ enum LibraryResult : int32_t {
 
 // Pages that `byte_count` bytes take: a last page partly filled counts.
 int64_t page_count_of(int64_t byte_count);
-
-// A body copy matches the scan when it holds the whole records and at most
-// the one stray byte that the scan passes over.
-bool matches_scan(int64_t copied, int32_t byte_size);
-
-// Copies every object file, in module_order, onto whole pages of the body
-// file and sets its first_body_page.
-BodiesOutcome write_module_bodies(FILE* body_file);
 
 // Symbol directory records and fill; returns the size in bytes (whole pages).
 // With a null file it only measures: the same steps, nothing written.
@@ -59,5 +37,6 @@ bool fits_page_limit(int32_t module_directory_size, int32_t symbol_directory_siz
 // The header page, straight into the library file.
 LibraryResult write_library_header(int32_t module_directory_size, FILE* library_file);
 
-// Appends the whole temporary file to the library file, through string_pool.
+// Appends the whole temporary file, from its start, to the library file,
+// through string_pool: no name is read from the pool after it.
 LibraryResult append_file(FILE* library_file, FILE* temporary_file);

@@ -4,12 +4,16 @@
 #include <cstring>
 
 #include "builder_tables.h"
+#include "checked_io.h"
+#include "content_hash.h"
 #include "input_file.h"
+#include "library_input.h"
 #include "library_layout.h"
+#include "platform.h"
+#include "record_block_reader.h"
 #include "object_record.h"
 #include "record_fields.h"
 #include "record_layout.h"
-#include "stream_buffers.h"
 
 namespace {
 
@@ -61,20 +65,40 @@ ScanResult take_export_record(int32_t index, const ObjectRecord& record)
 
 }  // namespace
 
-ScanResult scan_object_stream(int32_t index, const char* path, FILE* stream)
+namespace {
+
+// What the scan does with every piece it reads: the hash, and for a
+// piped file its copy, up to the most that any library can hold.
+struct ScanPieces {
+    ContentHash hash;
+    FILE* copy;
+    long long copied;
+    bool copy_failed;
+};
+
+void take_piece(void* context, const uint8_t* bytes, size_t count)
+{
+    ScanPieces& pieces = *static_cast<ScanPieces*>(context);
+    add_to_content_hash(pieces.hash, bytes, count);
+    if (pieces.copy == nullptr || pieces.copy_failed)
+        return;
+    // Past the limit the copy stops: such a file is too large for any
+    // library, which the plan finds from its length before any copy.
+    const long long room = library_input_limit - pieces.copied;
+    const size_t kept = static_cast<long long>(count) < room ? count : static_cast<size_t>(room > 0 ? room : 0);
+    if (!write_bytes(pieces.copy, bytes, kept))
+        pieces.copy_failed = true;
+    pieces.copied += static_cast<long long>(kept);
+}
+
+ScanResult walk_records(int32_t index, RecordBlockReader& reader)
 {
     ModuleEntry& module = module_table[index];
-    module.path = path;
-    module.name = nullptr;
-    module.export_count = 0;
-    module.first_symbol = symbol_count;
-    module.stray_byte_page = false;
     // Wider than byte_size: a file past 2 GiB must not overflow the total.
     int64_t byte_total = 0;
-
     ObjectRecord record;
     for (;;) {
-        const RecordReadResult read = read_record(stream, record);
+        const RecordReadResult read = next_record(reader, record);
         if (read == RECORD_END)
             break;
         if (read == RECORD_CUT_SHORT)
@@ -90,13 +114,10 @@ ScanResult scan_object_stream(int32_t index, const char* path, FILE* stream)
         if (taken != SCAN_OK)
             return taken;
     }
-    // A file this large can never fit a library; the page limit refuses it later.
+    // A file this large can never fit a library; the plan refuses it.
     module.byte_size = byte_total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(byte_total);
-    // The record reader passes over a last byte that begins no record;
-    // the body keeps it, on a page of its own where the records fill their
-    // last page. A stream that cannot tell its position (a pipe) is taken
-    // to hold none: the copy of its body finds out.
-    module.stray_byte_page = byte_total % page_size == 0 && ftell(stream) == byte_total + 1;
+    // A last byte that begins no record stays in the body.
+    module.content_length = byte_total + static_cast<int64_t>(bytes_left_over(reader));
     if (module.export_count == 0)
         return SCAN_NO_EXPORTS;
     // Every module in the library needs a name.
@@ -105,13 +126,56 @@ ScanResult scan_object_stream(int32_t index, const char* path, FILE* stream)
     return SCAN_OK;
 }
 
+ScanResult scan_with_pieces(int32_t index, const char* path, FILE* stream, long long length, FILE* source,
+                            long long source_offset, ScanPieces& pieces)
+{
+    ModuleEntry& module = module_table[index];
+    module.path = path;
+    module.name = nullptr;
+    module.export_count = 0;
+    module.first_symbol = symbol_count;
+    module.source = source;
+    module.source_offset = source_offset;
+    module.owns_source = false;
+    start_content_hash(pieces.hash);
+    static RecordBlockReader reader;
+    start_record_walk(reader, stream, length);
+    reader.piece_read = take_piece;
+    reader.piece_context = &pieces;
+    const ScanResult result = walk_records(index, reader);
+    module.content_hash = content_hash_value(pieces.hash);
+    return result;
+}
+
+}  // namespace
+
+ScanResult scan_object_stream(int32_t index, const char* path, FILE* stream, long long length, FILE* source,
+                              long long source_offset)
+{
+    ScanPieces pieces{};
+    return scan_with_pieces(index, path, stream, length, source, source_offset, pieces);
+}
+
 ScanResult scan_object(int32_t index, const char* path)
 {
     FILE* stream = open_input_file(path);
     if (stream == nullptr)
         return SCAN_CANNOT_OPEN;
-    give_object_file_buffer(stream);
-    const ScanResult result = scan_object_stream(index, path, stream);
+    ScanPieces pieces{};
+    if (recorded_size(stream) == 0) {
+        pieces.copy = open_temporary_file();
+        if (pieces.copy == nullptr) {
+            fclose(stream);
+            return SCAN_CANNOT_COPY;
+        }
+    }
+    ScanResult result = scan_with_pieces(index, path, stream, -1, pieces.copy, 0, pieces);
     fclose(stream);  // read only: nothing is lost if the close fails
+    if (pieces.copy != nullptr) {
+        // The table owns the copy from here, on every path.
+        module_table[index].owns_source = true;
+        if (result == SCAN_OK && (pieces.copy_failed || !flush_stream(pieces.copy)))
+            result = SCAN_COPY_FAILED;
+    }
     return result;
 }

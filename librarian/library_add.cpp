@@ -41,7 +41,7 @@ bool holds_library(const char* library_name)
 // later one goes), then the object files whose modules are new, in the
 // order given.
 std::vector<NewLibraryPart> parts_after_adding(const Library& library, const std::vector<std::string>& module_names,
-                                               char** object_files)
+                                               char** object_files, const std::vector<ObjectSource>& sources)
 {
     std::vector<NewLibraryPart> parts;
     std::vector<bool> placed(module_names.size(), false);
@@ -51,16 +51,42 @@ std::vector<NewLibraryPart> parts_after_adding(const Library& library, const std
         while (j < module_names.size() && module_names[j] != name)
             ++j;
         if (j == module_names.size())
-            parts.push_back({static_cast<long long>(k), nullptr});
+            parts.push_back({static_cast<long long>(k), nullptr, ObjectSource{nullptr, 0, 0}});
         else if (!placed[j]) {
-            parts.push_back({-1, object_files[j]});
+            parts.push_back({-1, object_files[j], sources[j]});
             placed[j] = true;
         }
     }
     for (size_t j = 0; j < module_names.size(); ++j)
         if (!placed[j])
-            parts.push_back({-1, object_files[j]});
+            parts.push_back({-1, object_files[j], sources[j]});
     return parts;
+}
+
+// The copies of piped object files that the first scan made.
+void close_copies(const std::vector<ObjectSource>& sources)
+{
+    for (const ObjectSource& source : sources)
+        if (source.stream != nullptr)
+            fclose(source.stream);  // read only since written: nothing is lost
+}
+
+int add_to_library(const char* library_name, int object_count, char** object_files, LibraryTarget& target,
+                   std::vector<ObjectSource>& sources)
+{
+    // The object files alone first, as a build of them would scan them.
+    std::vector<char*> names{nullptr, const_cast<char*>(library_name)};
+    names.insert(names.end(), object_files, object_files + object_count);
+    std::vector<std::string> module_names;
+    if (!scan_object_files(static_cast<int>(names.size()), names.data(), module_names, sources) ||
+        !module_names_distinct(module_names, object_files))
+        return 1;
+    if (!holds_library(library_name))
+        return build_library_from(static_cast<int>(names.size()), names.data(), nullptr, sources.data(), target);
+    return rebuild_library(library_name, target, [&](const Library& library, std::vector<NewLibraryPart>& parts) {
+        parts = parts_after_adding(library, module_names, object_files, sources);
+        return true;
+    });
 }
 
 }  // namespace
@@ -69,17 +95,13 @@ int run_library_add(const char* library_name, int object_count, char** object_fi
 {
     if (!library_name_writable("--add", library_name))
         return 1;
-    // The object files alone first, as a build of them would scan them.
-    std::vector<char*> names{nullptr, const_cast<char*>(library_name)};
-    names.insert(names.end(), object_files, object_files + object_count);
-    std::vector<std::string> module_names;
-    if (!scan_object_files(static_cast<int>(names.size()), names.data(), module_names) ||
-        !module_names_distinct(module_names, object_files))
-        return 1;
-    if (!holds_library(library_name))
-        return build_library_from(static_cast<int>(names.size()), names.data(), nullptr);
-    return rebuild_library(library_name, [&](const Library& library, std::vector<NewLibraryPart>& parts) {
-        parts = parts_after_adding(library, module_names, object_files);
-        return true;
-    });
+    // Locked before the library is first looked at: a run that changes it
+    // meanwhile would be lost.
+    LibraryTarget target{};
+    take_library_target(target, library_name);
+    std::vector<ObjectSource> sources;
+    const int status = add_to_library(library_name, object_count, object_files, target, sources);
+    close_copies(sources);
+    release_library_target(target);
+    return status;
 }

@@ -18,7 +18,7 @@ bool parts_after_deleting(const Library& library, const char* library_name, int 
         return false;
     for (size_t k = 0; k < library.modules.size(); ++k)
         if (!deleted[k])
-            parts.push_back({static_cast<long long>(k), nullptr});
+            parts.push_back({static_cast<long long>(k), nullptr, ObjectSource{nullptr, 0, 0}});
     if (parts.empty()) {
         fprintf(stderr, "%s would be left without modules%s", library_name, nothing_written);
         return false;
@@ -32,7 +32,12 @@ int run_library_delete(const char* library_name, int module_name_count, char** m
 {
     if (!library_name_writable("--delete", library_name))
         return 1;
-    return rebuild_library(library_name, [&](const Library& library, std::vector<NewLibraryPart>& parts) {
-        return parts_after_deleting(library, library_name, module_name_count, module_names, parts);
-    });
+    LibraryTarget target{};
+    take_library_target(target, library_name);
+    const int status =
+        rebuild_library(library_name, target, [&](const Library& library, std::vector<NewLibraryPart>& parts) {
+            return parts_after_deleting(library, library_name, module_name_count, module_names, parts);
+        });
+    release_library_target(target);
+    return status;
 }

@@ -4,83 +4,53 @@
 #include <string>
 #include <vector>
 
-#include "builder_run.h"
-#include "checked_io.h"
 #include "library_input.h"
+#include "library_layout.h"
 #include "library_reader.h"
 #include "library_soundness.h"
-#include "module_copy.h"
-#include "platform.h"
 #include "report_output.h"
 
 namespace {
 
-// The object files of the new library in its order, and what the build's
-// messages call each: "all.lib(UART)" for a copy of module UART of
-// all.lib, the path itself for the user's own.
-struct NewLibraryFiles {
-    std::vector<std::string> paths;
-    std::vector<std::string> shown_names;
-};
-
-bool copy_to_file(FILE* library_stream, const Library& library, size_t module, const std::string& path)
+bool kept_modules_sound(const Library& library, const std::vector<NewLibraryPart>& parts)
 {
-    FILE* out = open_file(path.c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    const bool copied = copy_module_object(library_stream, library, module, out);
-    return close_stream(out) && copied;
-}
-
-bool copy_kept_modules(FILE* library_stream, const Library& library, const char* library_name,
-                       const std::vector<NewLibraryPart>& parts, NewLibraryFiles& files)
-{
-    int kept = 0;
     for (const NewLibraryPart& part : parts) {
-        if (part.module < 0)
-            continue;
-        if (!module_sound(library, static_cast<size_t>(part.module),
-                          library_module_name(library, static_cast<size_t>(part.module))))
-            return false;
-        ++kept;
-    }
-    const std::string folder = kept > 0 ? make_private_folder(kept) : std::string();
-    if (kept > 0 && folder.empty()) {
-        fprintf(stderr, "can't create temporary folder.\n");
-        return false;
-    }
-    int copies = 0;
-    for (const NewLibraryPart& part : parts) {
-        if (part.module < 0) {
-            files.paths.push_back(part.object_file);
-            files.shown_names.push_back(std::string());
-            continue;
-        }
         const size_t module = static_cast<size_t>(part.module);
-        const std::string path = private_file_path(folder, copies++);
-        if (!copy_to_file(library_stream, library, module, path)) {
-            fprintf(stderr, "can't write temporary file.\n");
+        if (part.module >= 0 && !module_sound(library, module, library_module_name(library, module)))
             return false;
-        }
-        files.paths.push_back(path);
-        files.shown_names.push_back(std::string(library_name) + "(" +
-                                    shown_name(library_module_name(library, module)) + ")");
     }
     return true;
 }
 
-int build_new_library(const char* library_name, const NewLibraryFiles& files)
+// The build over the parts: a kept module is read from its pages of the
+// open library, up to the end of its object file that the body check
+// found, and its messages call it "all.lib(UART)".
+int build_from_parts(FILE* library_stream, const Library& library, const char* library_name,
+                     const std::vector<NewLibraryPart>& parts, LibraryTarget& target)
 {
+    std::vector<std::string> shown_names;
+    std::vector<ObjectSource> sources;
+    for (const NewLibraryPart& part : parts) {
+        if (part.module < 0) {
+            shown_names.push_back(std::string());
+            sources.push_back(part.source);
+            continue;
+        }
+        const size_t module = static_cast<size_t>(part.module);
+        const long long from = static_cast<long long>(library.modules[module].first_page) * page_size;
+        shown_names.push_back(std::string(library_name) + "(" + shown_name(library_module_name(library, module)) +
+                              ")");
+        sources.push_back(ObjectSource{library_stream, from, library.module_object_end[module] - from});
+    }
     // In the shape of a command line, as the build takes its names.
     std::vector<char*> names{nullptr, const_cast<char*>(library_name)};
-    std::vector<const char*> shown{};
-    for (size_t i = 0; i < files.paths.size(); ++i) {
-        names.push_back(const_cast<char*>(files.paths[i].c_str()));
-        shown.push_back(files.shown_names[i].empty() ? nullptr : files.shown_names[i].c_str());
+    std::vector<const char*> shown;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const bool kept = parts[i].module >= 0;
+        names.push_back(const_cast<char*>(kept ? shown_names[i].c_str() : parts[i].object_file));
+        shown.push_back(kept ? shown_names[i].c_str() : nullptr);
     }
-    const int status = build_library_from(static_cast<int>(names.size()), names.data(), shown.data());
-    remove_private_folder();
-    return status;
+    return build_library_from(static_cast<int>(names.size()), names.data(), shown.data(), sources.data(), target);
 }
 
 }  // namespace
@@ -93,19 +63,14 @@ bool library_name_writable(const char* mode, const char* library_name)
     return false;
 }
 
-int rebuild_library(const char* library_name, const PartsChooser& choose)
+int rebuild_library(const char* library_name, LibraryTarget& target, const PartsChooser& choose)
 {
-    NewLibraryFiles files;
-    const int status = with_library_input(library_name, "can't open %s.\n", [&](FILE* stream) {
+    return with_library_input(library_name, "can't open %s.\n", [&](FILE* stream) {
         Library library;
         std::vector<NewLibraryPart> parts;
-        if (!read_trusted_library(stream, library_name, library) || !choose(library, parts))
+        if (!read_trusted_library(stream, library_name, library) || !choose(library, parts) ||
+            !kept_modules_sound(library, parts))
             return 1;
-        return copy_kept_modules(stream, library, library_name, parts, files) ? 0 : 1;
+        return build_from_parts(stream, library, library_name, parts, target);
     });
-    if (status != 0) {
-        remove_private_folder();
-        return status;
-    }
-    return build_new_library(library_name, files);
 }

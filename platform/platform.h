@@ -29,6 +29,10 @@ void route_console_output();
 // folder doc beside the executables, "doc\\orvex.1.txt".
 std::string manual_page(const char* name, int section);
 
+// The characters that end a folder's part of a path: "/" on POSIX
+// systems; "/", "\\" and the drive's ":" on Windows.
+extern const char folder_separators[];
+
 // fopen under a name that may hold any bytes (UTF-8 on Windows).
 FILE* open_file(const char* path, const char* mode);
 
@@ -81,11 +85,14 @@ bool has_open_file(FILE* stream);
 // records none (a device, a pipe, a stream in memory). 64-bit everywhere.
 long long recorded_size(FILE* stream);
 
-// True when the file system gives the open file room for its first `size`
-// bytes, taken as writing them would take it; false where there is no such
-// room or the file may not grow so large. What the file reads as afterwards
-// is no part of it: the file is for the room only.
-bool reserve_file_space(FILE* stream, long long size);
+// Gives the open file room for `size` bytes, allocated by the file system,
+// without changing a byte that it holds; its length becomes at least
+// `size`. False where the file system has no such room or the file may not
+// grow so large.
+bool allocate_file_room(FILE* stream, long long size);
+
+// Cuts the open file to `size` bytes after its buffered bytes are written.
+bool truncate_file(FILE* stream, long long size);
 
 // A new, empty file in the folder of `target`, open for binary writing,
 // named "<target>.orvex-<random>" so that a user who finds one left over
@@ -128,17 +135,27 @@ bool is_another_name(const char* path, std::string& real_name);
 void remove_on_signal(const char* path);
 void forget_on_signal();
 
-// A new folder that only the user may enter, in the user's temporary
-// folder, for up to `file_count` files of this run named by
-// private_file_path; its path, empty when none can be made. Until
-// remove_private_folder, an ending signal (as for remove_on_signal)
-// removes those files and the folder. One folder at a time.
-std::string make_private_folder(int file_count);
-// The name of file k (from 0) in the folder: the number, in the folder.
-std::string private_file_path(const std::string& folder, int k);
-// Removes the files named by private_file_path and the folder made last,
-// and forgets it for the signals; nothing when there is none.
-void remove_private_folder();
+// Where a symbolic link at `path`, or a chain of them, ends: the path of
+// the last link's target, which is no link itself and may not exist. The
+// folders on the way are left to the system. False when the chain is too
+// long or passes through a link that names no path of its own (the links
+// to open descriptors, such as /dev/stdout and /dev/fd/N; on Windows also
+// a link that leads nowhere); `target` is then empty.
+bool final_link_target(const char* path, std::string& target);
+
+// An exclusive advisory lock on a regular file or a folder, waited for.
+// Advisory: it keeps out only the runs that ask for it too.
+using FileLock = long long;
+constexpr FileLock no_file_lock = -1;
+// Opens the file or folder at `path` (links followed) and waits until it
+// holds the lock; no_file_lock when it cannot be opened or its file system
+// keeps no locks.
+FileLock lock_exclusively(const char* path);
+// True when `path` leads, through links too, to the very file or folder
+// that the lock is on.
+bool lock_is_at(FileLock lock, const char* path);
+// Gives the lock back and closes what it held; nothing for no_file_lock.
+void unlock(FileLock lock);
 
 // From hold_ending_signals to release_ending_signals, an interrupt or a
 // termination signal waits and takes effect at the release: a file made

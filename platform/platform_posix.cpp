@@ -4,7 +4,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,8 @@ std::string manual_page(const char* name, int section)
 {
     return std::string(name) + "(" + std::to_string(section) + ")";
 }
+
+const char folder_separators[] = "/";
 
 FILE* open_file(const char* path, const char* mode)
 {
@@ -131,20 +135,27 @@ long long recorded_size(FILE* stream)
     return static_cast<long long>(status.st_size);
 }
 
-bool reserve_file_space(FILE* stream, long long size)
+bool allocate_file_room(FILE* stream, long long size)
 {
-    // A small room is written: an allocation by the file system costs a
-    // journal entry, more than writing a few pages, which takes the room
-    // as any write does.
-    constexpr long long written_room_max = 256 * 1024;
+    if (fflush(stream) != 0)
+        return false;
 #if defined(_POSIX_ADVISORY_INFO) && _POSIX_ADVISORY_INFO > 0
     // Where the file system cannot allocate without writing, the C library
-    // writes the blocks instead: slower, the same room taken.
-    if (size > written_room_max)
-        return fflush(stream) == 0 && posix_fallocate(fileno(stream), 0, static_cast<off_t>(size)) == 0;
+    // writes zero blocks past the end instead, never over a byte held.
+    return size <= 0 || posix_fallocate(fileno(stream), 0, static_cast<off_t>(size)) == 0;
+#else
+    // Without posix_fallocate (macOS) the end is moved out: the room is
+    // then taken when the bytes are written.
+    struct stat status;
+    if (fstat(fileno(stream), &status) != 0)
+        return false;
+    return status.st_size >= size || ftruncate(fileno(stream), static_cast<off_t>(size)) == 0;
 #endif
-    // Without posix_fallocate (macOS) every room is written.
-    return write_zero_bytes(stream, static_cast<size_t>(size < 0 ? 0 : size)) && fflush(stream) == 0;
+}
+
+bool truncate_file(FILE* stream, long long size)
+{
+    return fflush(stream) == 0 && ftruncate(fileno(stream), static_cast<off_t>(size)) == 0;
 }
 
 namespace {
@@ -256,52 +267,11 @@ char removal_path[4096];
 volatile sig_atomic_t removal_armed = 0;
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The private folder and how many numbered files it may hold.
-char private_folder[4096];
-volatile sig_atomic_t private_folder_files = 0;
-volatile sig_atomic_t private_folder_armed = 0;
-
-// Builds "<folder>/<k>" by hand: the signal handler calls it too, where
-// only unlink, rmdir and plain stores are safe. False when it would not
-// fit `room` bytes with its zero byte.
-bool put_private_file_path(char* path, size_t room, const char* folder, int k)
-{
-    char digits[12];
-    size_t digit_count = 0;
-    do {
-        digits[digit_count++] = static_cast<char>('0' + k % 10);
-        k /= 10;
-    } while (k > 0);
-    const size_t folder_length = strlen(folder);
-    if (folder_length + 1 + digit_count + 1 > room)
-        return false;
-    memcpy(path, folder, folder_length);
-    size_t at = folder_length;
-    path[at++] = '/';
-    while (digit_count > 0)
-        path[at++] = digits[--digit_count];
-    path[at] = '\0';
-    return true;
-}
-
-void remove_private_files()
-{
-    if (!private_folder_armed)
-        return;
-    private_folder_armed = 0;
-    char path[sizeof private_folder + 16];
-    for (int k = 0; k < private_folder_files; ++k)
-        if (put_private_file_path(path, sizeof path, private_folder, k))
-            unlink(path);
-    rmdir(private_folder);
-}
-
 void remove_and_end(int signal_number)
 {
     if (removal_armed)
         unlink(removal_path);
     removal_armed = 0;
-    remove_private_files();
     ::signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
@@ -335,43 +305,72 @@ void remove_on_signal(const char* path)
     install_ending_handlers();
 }
 
-std::string make_private_folder(int file_count)
-{
-    std::string pattern = temporary_folder() + "/orvex-XXXXXX";
-    if (pattern.size() >= sizeof private_folder)
-        return std::string();
-    hold_ending_signals();
-    const bool made = mkdtemp(pattern.data()) != nullptr;
-    if (made) {
-        strcpy(private_folder, pattern.c_str());
-        private_folder_files = file_count;
-        private_folder_armed = 1;
-        install_ending_handlers();
-    }
-    release_ending_signals();
-    return made ? pattern : std::string();
-}
-
-std::string private_file_path(const std::string& folder, int k)
-{
-    char path[sizeof private_folder + 16];
-    if (folder.size() >= sizeof private_folder || !put_private_file_path(path, sizeof path, folder.c_str(), k))
-        return std::string();
-    return path;
-}
-
-void remove_private_folder()
-{
-    // Held: a signal in the middle would find the folder disarmed and end
-    // the run with files still in it.
-    hold_ending_signals();
-    remove_private_files();
-    release_ending_signals();
-}
-
 void forget_on_signal()
 {
     removal_armed = 0;
+}
+
+bool final_link_target(const char* path, std::string& target)
+{
+    // The system's own limit on links followed in one name.
+    constexpr int most_links = 40;
+    target = path;
+    for (int followed = 0; followed < most_links; ++followed) {
+        struct stat status;
+        if (lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return true;
+        // The links to open descriptors lead to no name that may be
+        // replaced: "pipe:[N]", a terminal, a file since removed.
+        if (target.compare(0, 6, "/proc/") == 0 || target.compare(0, 8, "/dev/fd/") == 0)
+            break;
+        std::string leads_to(static_cast<size_t>(status.st_size > 0 ? status.st_size : 4095) + 1, '\0');
+        const ssize_t length = readlink(target.c_str(), leads_to.data(), leads_to.size());
+        if (length <= 0 || static_cast<size_t>(length) >= leads_to.size())
+            break;
+        leads_to.resize(static_cast<size_t>(length));
+        if (leads_to[0] == '/') {
+            target = leads_to;
+        } else {
+            // Relative to the link's own folder.
+            const size_t slash = target.rfind('/');
+            target = slash == std::string::npos ? leads_to : target.substr(0, slash + 1) + leads_to;
+        }
+    }
+    target.clear();
+    return false;
+}
+
+FileLock lock_exclusively(const char* path)
+{
+    const int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return no_file_lock;
+    struct stat status;
+    const bool lockable = fstat(descriptor, &status) == 0 && (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode));
+    int locked = -1;
+    while (lockable && (locked = flock(descriptor, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+        close(descriptor);
+        return no_file_lock;
+    }
+    return descriptor;
+}
+
+bool lock_is_at(FileLock lock, const char* path)
+{
+    struct stat locked_status;
+    struct stat named_status;
+    return lock != no_file_lock && fstat(static_cast<int>(lock), &locked_status) == 0 &&
+           stat(path, &named_status) == 0 && locked_status.st_dev == named_status.st_dev &&
+           locked_status.st_ino == named_status.st_ino;
+}
+
+void unlock(FileLock lock)
+{
+    // Closing the descriptor gives the lock back.
+    if (lock != no_file_lock)
+        close(static_cast<int>(lock));
 }
 
 namespace {

@@ -323,6 +323,8 @@ std::string manual_page(const char* name, int section)
     return std::string("doc\\") + name + "." + std::to_string(section) + ".txt";
 }
 
+const char folder_separators[] = "/\\:";
+
 FILE* open_file(const char* path, const char* mode)
 {
     const std::wstring wide_path = wide_from_utf8(path);
@@ -551,19 +553,54 @@ long long recorded_size(FILE* stream)
     return static_cast<long long>(status.st_size);
 }
 
-bool reserve_file_space(FILE* stream, long long size)
+namespace {
+
+// The handle behind a stream; INVALID_HANDLE_VALUE when it has none.
+HANDLE stream_handle(FILE* stream)
 {
-    if (size <= 0)
-        return true;
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    if (fflush(stream) != 0 || handle == INVALID_HANDLE_VALUE)
+    const int descriptor = _fileno(stream);
+    return descriptor < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+}
+
+// Sets the end of the open file at `size`. The file pointer goes back where
+// it was, since the C library reads and writes on from there.
+bool set_end_of_file(HANDLE handle, long long size)
+{
+    LARGE_INTEGER zero;
+    zero.QuadPart = 0;
+    LARGE_INTEGER position;
+    if (size < 0 || !SetFilePointerEx(handle, zero, &position, FILE_CURRENT))
         return false;
-    // An end moved out takes its clusters on the volume at once; their
-    // zeros are not written. The file is used for its room only, so where
-    // its position is left does not matter.
     LARGE_INTEGER end;
     end.QuadPart = size;
-    return SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(handle) != 0;
+    const bool ended = SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+    return SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) && ended;
+}
+
+}  // namespace
+
+bool allocate_file_room(FILE* stream, long long size)
+{
+    if (fflush(stream) != 0)
+        return false;
+    if (size <= 0)
+        return true;
+    const HANDLE handle = stream_handle(stream);
+    LARGE_INTEGER length;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(handle, &length))
+        return false;
+    // An end moved out takes its clusters on the volume at once, and what
+    // lies past the old end reads as zeros that are never written. A file
+    // that is long enough keeps its length and every byte.
+    return length.QuadPart >= size || set_end_of_file(handle, size);
+}
+
+bool truncate_file(FILE* stream, long long size)
+{
+    if (fflush(stream) != 0)
+        return false;
+    const HANDLE handle = stream_handle(stream);
+    return handle != INVALID_HANDLE_VALUE && set_end_of_file(handle, size);
 }
 
 namespace {
@@ -732,27 +769,10 @@ volatile LONG removal_armed = 0;
 SRWLOCK ending_signals_hold = SRWLOCK_INIT;
 bool console_handler_installed = false;
 
-// The private folder, with its closing backslash, and how many numbered
-// files it may hold.
-wchar_t private_folder[32768];
-volatile LONG private_folder_files = 0;
-volatile LONG private_folder_armed = 0;
-
-void remove_private_files()
-{
-    if (InterlockedExchange(&private_folder_armed, 0) == 0)
-        return;
-    const std::wstring folder = private_folder;
-    for (LONG k = 0; k < private_folder_files; ++k)
-        DeleteFileW((folder + std::to_wstring(k)).c_str());
-    RemoveDirectoryW(folder.c_str());
-}
-
 void remove_recorded_path()
 {
     if (InterlockedExchange(&removal_armed, 0) != 0)
         DeleteFileW(removal_path);
-    remove_private_files();
 }
 
 // Ctrl+C, Ctrl+Break, a closed console window, log-off and shut-down. The
@@ -797,53 +817,131 @@ void remove_on_signal(const char* path)
     signal(SIGTERM, remove_and_end);
 }
 
-std::string make_private_folder(int file_count)
-{
-    const std::wstring base = temporary_folder();
-    if (base.empty())
-        return std::string();
-    static unsigned attempt_counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const unsigned unique = GetTickCount() * 2654435761u + GetCurrentProcessId() * 40503u + ++attempt_counter;
-        wchar_t name[24];
-        swprintf(name, sizeof name / sizeof name[0], L"orvex-%08X\\", unique);
-        const std::wstring folder = base + name;
-        if (folder.size() >= sizeof private_folder / sizeof private_folder[0])
-            return std::string();
-        hold_ending_signals();
-        const bool made = CreateDirectoryW(folder.c_str(), nullptr) != 0;
-        if (made) {
-            wmemcpy(private_folder, folder.c_str(), folder.size() + 1);
-            InterlockedExchange(&private_folder_files, file_count);
-            InterlockedExchange(&private_folder_armed, 1);
-            signal(SIGTERM, remove_and_end);
-        }
-        release_ending_signals();
-        if (made)
-            return utf8_from_wide(folder.c_str());
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
-            return std::string();
-    }
-    return std::string();
-}
-
-std::string private_file_path(const std::string& folder, int k)
-{
-    return folder + std::to_string(k);
-}
-
-void remove_private_folder()
-{
-    // Held: a signal in the middle would find the folder disarmed and end
-    // the run with files still in it.
-    hold_ending_signals();
-    remove_private_files();
-    release_ending_signals();
-}
-
 void forget_on_signal()
 {
     InterlockedExchange(&removal_armed, 0);
+}
+
+namespace {
+
+// The name of the file that an open handle is on, as the system found it
+// when it opened the name (every link on the way followed), with a drive
+// letter or as \\server\share; empty when it has none.
+std::wstring final_path_of(HANDLE handle)
+{
+    constexpr DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    std::wstring path;
+    DWORD needed = GetFinalPathNameByHandleW(handle, nullptr, 0, flags);
+    // The name may change between the two calls: then the room is asked again.
+    for (int attempt = 0; attempt < 3 && needed > 0; ++attempt) {
+        path.assign(needed, L'\0');
+        const DWORD length = GetFinalPathNameByHandleW(handle, &path[0], needed, flags);
+        if (length < needed) {
+            path.resize(length);
+            break;
+        }
+        path.clear();
+        needed = length;
+    }
+    // The \\?\ form is not how a user writes a name; the program is long-path
+    // aware without it.
+    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        path.replace(0, 8, L"\\\\");
+    else if (path.compare(0, 4, L"\\\\?\\") == 0)
+        path.erase(0, 4);
+    return path;
+}
+
+// The one byte that a lock covers. Windows byte-range locks are mandatory
+// for the bytes they cover, so the byte lies far past the end of any file:
+// every handle may still read and write the file, and only the runs that
+// ask for the lock wait for each other.
+OVERLAPPED lock_range()
+{
+    OVERLAPPED range{};
+    range.Offset = 0xFFFFFFFEu;
+    range.OffsetHigh = 0x7FFFFFFFu;
+    return range;
+}
+
+HANDLE lock_handle(FileLock lock)
+{
+    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(lock));
+}
+
+}  // namespace
+
+bool final_link_target(const char* path, std::string& target)
+{
+    target.clear();
+    if (path_info(path).kind != PATH_LINK) {
+        target = path;
+        return true;
+    }
+    // Opening the name follows the whole chain; a chain too long, or a link
+    // that leads to nothing, cannot be opened, and then its end is not known.
+    const HANDLE handle = handle_to_ask(path);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const std::wstring final_path = final_path_of(handle);
+    CloseHandle(handle);
+    if (final_path.empty())
+        return false;
+    target = utf8_from_wide(final_path.c_str());
+    return !target.empty();
+}
+
+FileLock lock_exclusively(const char* path)
+{
+    const std::wstring wide_path = wide_from_utf8(path);
+    if (!convertible(path, wide_path) || wide_path.empty())
+        return no_file_lock;
+    const HANDLE handle =
+        CreateFileW(wide_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return no_file_lock;
+    // A folder's handle takes no byte-range lock, nor does a device's.
+    BY_HANDLE_FILE_INFORMATION file_information;
+    const bool regular = GetFileType(handle) == FILE_TYPE_DISK &&
+                         GetFileInformationByHandle(handle, &file_information) &&
+                         (file_information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    // Without LOCKFILE_FAIL_IMMEDIATELY the call waits until the lock is free.
+    OVERLAPPED range = lock_range();
+    if (!regular || !LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range)) {
+        CloseHandle(handle);
+        return no_file_lock;
+    }
+    return static_cast<FileLock>(reinterpret_cast<intptr_t>(handle));
+}
+
+bool lock_is_at(FileLock lock, const char* path)
+{
+    if (lock == no_file_lock)
+        return false;
+    const HANDLE named_handle = handle_to_ask(path);
+    if (named_handle == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION locked_information;
+    BY_HANDLE_FILE_INFORMATION named_information;
+    const bool same = GetFileInformationByHandle(lock_handle(lock), &locked_information) &&
+                      GetFileInformationByHandle(named_handle, &named_information) &&
+                      locked_information.dwVolumeSerialNumber == named_information.dwVolumeSerialNumber &&
+                      locked_information.nFileIndexHigh == named_information.nFileIndexHigh &&
+                      locked_information.nFileIndexLow == named_information.nFileIndexLow;
+    CloseHandle(named_handle);
+    return same;
+}
+
+void unlock(FileLock lock)
+{
+    if (lock == no_file_lock)
+        return;
+    // Given back before the close: a closed handle's locks go only when the
+    // system gets round to it.
+    OVERLAPPED range = lock_range();
+    UnlockFileEx(lock_handle(lock), 0, 1, 0, &range);
+    CloseHandle(lock_handle(lock));
 }
 
 void hold_ending_signals()

@@ -2,12 +2,15 @@
 
 #include <cstring>
 
-void start_record_walk(RecordBlockReader& reader, FILE* stream)
+void start_record_walk(RecordBlockReader& reader, FILE* stream, long long limit)
 {
     reader.stream = stream;
     reader.next = 0;
     reader.end = 0;
     reader.stream_at_end = false;
+    reader.left = limit;
+    reader.piece_read = nullptr;
+    reader.piece_context = nullptr;
 }
 
 namespace {
@@ -17,7 +20,14 @@ void read_next_block(RecordBlockReader& reader)
 {
     const size_t left = reader.end - reader.next;
     memmove(reader.bytes, reader.bytes + reader.next, left);
-    const size_t got = fread(reader.bytes + left, 1, record_block_size, reader.stream);
+    size_t wanted = record_block_size;
+    if (reader.left >= 0 && static_cast<long long>(wanted) > reader.left)
+        wanted = static_cast<size_t>(reader.left);
+    const size_t got = wanted > 0 ? fread(reader.bytes + left, 1, wanted, reader.stream) : 0;
+    if (reader.left >= 0)
+        reader.left -= static_cast<long long>(got);
+    if (got > 0 && reader.piece_read != nullptr)
+        reader.piece_read(reader.piece_context, reader.bytes + left, got);
     reader.next = 0;
     reader.end = left + got;
     reader.stream_at_end = got < record_block_size;

@@ -1,16 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <list>
 #include <string>
 #include <vector>
 
 #include "builder_tables.h"
 #include "library_reader.h"
 #include "library_writer.h"
-#include "object_scan.h"
-#include "ordering.h"
 #include "object_bytes.h"
 #include "platform.h"
 #include "test_support.h"
@@ -60,6 +56,24 @@ std::vector<RecordShape> records_of(const Bytes& bytes, bool modules, size_t* ze
     *zeros_after = bytes.size() - static_cast<size_t>(walk.position);
     fclose(stream);
     return shapes;
+}
+
+// A stream on which every write fails: a file of the test's folder opened
+// for reading only, unbuffered so that each write is refused at once.
+// Null when it cannot be made, or when it takes a byte after all.
+FILE* refusing_stream(const PrivateFolder& folder)
+{
+    const std::string path = folder.file("read_only");
+    if (!write_file_bytes(path, {})) return nullptr;
+    FILE* stream = fopen(path.c_str(), "rb");
+    if (stream == nullptr) return nullptr;
+    setvbuf(stream, nullptr, _IONBF, 0);
+    if (fputc('x', stream) != EOF) {
+        fclose(stream);
+        return nullptr;
+    }
+    clearerr(stream);
+    return stream;
 }
 
 enum Table { MODULES, SYMBOLS };
@@ -182,142 +196,6 @@ TEST_F(Writer, SymbolEntryFields)
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 8), (Bytes{0xE4, 8, 0x00, 7, 2, 'a', 'a', 0x48}));
 }
 
-// Object files on disk for the body writer, which opens them by name.
-class Bodies : public Writer {
-protected:
-    std::string make_object(const std::string& name, size_t size, uint8_t fill)
-    {
-        const std::string path = kept_path(name);
-        EXPECT_TRUE(write_file_bytes(path, Bytes(size, fill)));
-        return path;
-    }
-    void add_module(int32_t index, const std::string& path, int32_t byte_size)
-    {
-        module_table[index].path = path_kept(path);
-        module_table[index].byte_size = byte_size;
-        module_order[module_count++] = index;
-    }
-    // A name in the test's folder, kept for as long as the module table
-    // points at it.
-    std::string kept_path(const std::string& name)
-    {
-        paths.push_back(folder.file(name));
-        return paths.back();
-    }
-    const char* path_kept(const std::string& path)
-    {
-        for (const std::string& p : paths)
-            if (p == path) return p.c_str();
-        return nullptr;
-    }
-    const PrivateFolder folder;
-    std::list<std::string> paths;  // a list: the module table keeps pointers into it
-};
-
-TEST_F(Bodies, WholePagesInModuleOrder)
-{
-    // Module order 2, 0, 1: 513 bytes, 512 bytes, 256 records + 1 stray byte.
-    const std::string a = make_object("a", 512, 0xAA);
-    const std::string b = make_object("b", 257, 0xBB);
-    const std::string c = make_object("c", 513, 0xCC);
-    add_module(2, c, 513);
-    add_module(0, a, 512);
-    add_module(1, b, 256);
-    const BodiesOutcome bodies = write_module_bodies(file);
-    ASSERT_EQ(bodies.result, BODIES_OK);
-    EXPECT_EQ(module_table[2].first_body_page, 0);
-    EXPECT_EQ(module_table[0].first_body_page, 3);
-    EXPECT_EQ(module_table[1].first_body_page, 5);
-    EXPECT_EQ(bodies.pages, 7);
-    const Bytes bytes = contents_of(file);
-    ASSERT_EQ(bytes.size(), 7u * 256);
-    EXPECT_EQ(bytes[512], 0xCC);
-    EXPECT_EQ(bytes[513], 0x00);
-    EXPECT_EQ(bytes[767], 0x00);
-    EXPECT_EQ(bytes[768], 0xAA);
-    EXPECT_EQ(bytes[1279], 0xAA);
-    EXPECT_EQ(bytes[1280 + 256], 0xBB);  // the stray byte takes a page of its own
-    EXPECT_EQ(bytes[1280 + 257], 0x00);
-}
-
-TEST_F(Bodies, StopAtThePageLimit)
-{
-    // With the header page and one page for each directory, 65533 pages of
-    // bodies make the largest library that 16-bit page numbers address.
-    const std::string most = make_object("most", 65533u * 256, 0x5A);
-    add_module(0, most, 65533 * 256);
-    const BodiesOutcome most_bodies = write_module_bodies(file);
-    EXPECT_EQ(most_bodies.result, BODIES_OK);
-    EXPECT_EQ(most_bodies.pages, 65533);
-
-    rewind(file);
-    const std::string over = make_object("over", 65533u * 256 + 2, 0x5B);
-    module_count = 0;
-    add_module(0, over, 65533 * 256 + 2);
-    EXPECT_EQ(write_module_bodies(file).result, BODIES_TOO_LARGE);
-}
-
-// Two object files are scanned, then the second in module order is changed
-// on disk before its body is copied: the copy must not go on with bytes
-// that the scan never saw.
-struct ChangeAfterScan {
-    const char* what;
-    size_t keep;          // bytes of the scanned file kept
-    Bytes appended;       // then these
-    enum { REWRITTEN, REMOVED, NOW_A_FOLDER } becomes;
-    int32_t expected;
-};
-
-void PrintTo(const ChangeAfterScan& c, std::ostream* os) { *os << c.what; }
-
-class ChangedAfterScan : public Bodies, public ::testing::WithParamInterface<ChangeAfterScan> {};
-
-TEST_P(ChangedAfterScan, IsCaughtByTheCopy)
-{
-    const ChangeAfterScan& c = GetParam();
-    const Bytes untouched = object_module("a", {"first"});
-    const std::string untouched_path = kept_path("untouched.obj");
-    ASSERT_TRUE(write_file_bytes(untouched_path, untouched));
-    // 34 + 14 + 209 bytes of whole records.
-    const Bytes object = object_module("m", {"sym"}) + record(0x06, Bytes(206, 0x5A));
-    ASSERT_EQ(object.size(), 257u);
-    const std::string path = kept_path("changing.obj");
-    ASSERT_TRUE(write_file_bytes(path, object));
-    ASSERT_EQ(scan_object(0, path_kept(untouched_path)), SCAN_OK);
-    ASSERT_EQ(scan_object(1, path_kept(path)), SCAN_OK);
-    ASSERT_EQ(module_table[1].byte_size, 257);
-    module_count = 2;
-    order_modules();
-    order_symbols();
-    ASSERT_EQ(module_order[1], 1) << "the changed file is copied last";
-
-    std::filesystem::remove(path);
-    if (c.becomes == ChangeAfterScan::NOW_A_FOLDER) {
-        ASSERT_TRUE(std::filesystem::create_directory(path));
-    } else if (c.becomes == ChangeAfterScan::REWRITTEN) {
-        ASSERT_TRUE(write_file_bytes(path, Bytes(object.begin(), object.begin() + long(c.keep)) + c.appended));
-    }
-    const BodiesOutcome bodies = write_module_bodies(file);
-    EXPECT_EQ(bodies.result, c.expected) << c.what;
-    if (c.expected != BODIES_OK) {
-        EXPECT_EQ(bodies.module, 1) << c.what;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ChangedAfterScan,
-    ::testing::Values(
-        ChangeAfterScan{"unchanged", 257, {}, ChangeAfterScan::REWRITTEN, BODIES_OK},
-        ChangeAfterScan{"a stray byte, which the scan too passes over", 257, {0x00}, ChangeAfterScan::REWRITTEN,
-                        BODIES_OK},
-        ChangeAfterScan{"two stray bytes", 257, {0x00, 0x00}, ChangeAfterScan::REWRITTEN, BODIES_CHANGED},
-        ChangeAfterScan{"grown by a record", 257, {0x06, 0x03, 0xF6}, ChangeAfterScan::REWRITTEN, BODIES_CHANGED},
-        ChangeAfterScan{"last record cut off", 48, {}, ChangeAfterScan::REWRITTEN, BODIES_CHANGED},
-        ChangeAfterScan{"one byte short", 256, {}, ChangeAfterScan::REWRITTEN, BODIES_CHANGED},
-        ChangeAfterScan{"emptied", 0, {}, ChangeAfterScan::REWRITTEN, BODIES_CHANGED},
-        ChangeAfterScan{"now a folder", 0, {}, ChangeAfterScan::NOW_A_FOLDER, BODIES_CHANGED},
-        ChangeAfterScan{"gone", 0, {}, ChangeAfterScan::REMOVED, BODIES_CANNOT_OPEN}));
-
 TEST_F(Writer, AppendCopiesMultiplesOfTheBufferWhole)
 {
     FILE* temporary = open_temporary_file();
@@ -334,20 +212,21 @@ TEST_F(Writer, AppendCopiesMultiplesOfTheBufferWhole)
 
 TEST_F(Writer, FailedWritesAreReported)
 {
-    FILE* full = fopen("/dev/full", "wb");
-    if (full == nullptr) GTEST_SKIP() << "no /dev/full";
-    setvbuf(full, nullptr, _IONBF, 0);
+    const PrivateFolder folder;
+    FILE* refusing = refusing_stream(folder);
+    ASSERT_NE(refusing, nullptr);
     set_names(SYMBOLS, {3});
-    EXPECT_EQ(write_symbol_directory(full), DIRECTORY_WRITE_FAILED);
+    EXPECT_EQ(write_symbol_directory(refusing), DIRECTORY_WRITE_FAILED);
     set_names(MODULES, {3});
-    EXPECT_EQ(write_module_directory(256, 256, full), DIRECTORY_WRITE_FAILED);
-    EXPECT_EQ(write_module_directory(256, 0, full), 256) << "the measuring pass writes nothing";
-    EXPECT_EQ(write_library_header(256, full), LIBRARY_WRITE_FAILED);
+    EXPECT_EQ(write_module_directory(256, 256, refusing), DIRECTORY_WRITE_FAILED);
+    EXPECT_EQ(write_module_directory(256, 0, refusing), 256) << "the measuring pass writes nothing";
+    EXPECT_EQ(write_library_header(256, refusing), LIBRARY_WRITE_FAILED);
     FILE* temporary = open_temporary_file();
+    ASSERT_NE(temporary, nullptr);
     fputc('x', temporary);
-    EXPECT_EQ(append_file(full, temporary), LIBRARY_WRITE_FAILED);
+    EXPECT_EQ(append_file(refusing, temporary), LIBRARY_WRITE_FAILED);
     fclose(temporary);
-    fclose(full);
+    fclose(refusing);
 }
 
 }  // namespace

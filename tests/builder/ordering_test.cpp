@@ -133,8 +133,14 @@ TEST(ModuleNumbers, ArePositionsInModuleOrder)
     reset_builder_tables();
     // x.obj 'zeta' exports z1; y.obj 'alpha' exports a1 and z1 as well.
     module_count = 2;
-    module_table[0] = {"x.obj", "zeta", 0, 1, 0, 0, false};
-    module_table[1] = {"y.obj", "alpha", 1, 2, 0, 0, false};
+    module_table[0].path = "x.obj";
+    module_table[0].name = "zeta";
+    module_table[0].first_symbol = 0;
+    module_table[0].export_count = 1;
+    module_table[1].path = "y.obj";
+    module_table[1].name = "alpha";
+    module_table[1].first_symbol = 1;
+    module_table[1].export_count = 2;
     symbol_count = 3;
     symbol_table[0].name = "z1";
     symbol_table[1].name = "a1";

@@ -2,8 +2,9 @@
 // (a file that begins with a library header record), an empty file or
 // nothing is replaced, by a new file renamed over it, which keeps the old
 // file's permission bits; an object file or any other file is refused and
-// left alone; a device, a pipe, a symbolic link and a hard-linked file are
-// written in place.
+// left alone; a symbolic link stays a link and the file it leads to is
+// replaced; a hard-linked file is rewritten where it is, so that every link
+// sees the library; a device or a pipe gets the library once it is whole.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -189,14 +190,21 @@ TEST_F(LibraryName, PermissionBitsAreKept)
     }
 }
 
-TEST_F(LibraryName, LinksDevicesAndPipesAreWrittenInPlace)
+TEST_F(LibraryName, EveryKindOfNameGetsTheLibrary)
 {
-    // A symbolic link stays a link; the file it leads to gets the library.
+    // A symbolic link, and a link to a link, stay as they are; the file
+    // that they lead to is replaced by the library.
     write_file(path("target.lib"), older_library);
     fs::create_symlink("target.lib", path("link.lib"));
-    EXPECT_EQ(run("link.lib in.obj"), 0);
-    EXPECT_TRUE(fs::is_symlink(path("link.lib")));
-    EXPECT_EQ(read_file(path("target.lib")), reference);
+    fs::create_symlink("link.lib", path("link2.lib"));
+    for (const char* name : {"link.lib", "link2.lib"}) {
+        SCOPED_TRACE(name);
+        write_file(path("target.lib"), older_library);
+        EXPECT_EQ(run(std::string(name) + " in.obj"), 0);
+        EXPECT_EQ(fs::read_symlink(path("link.lib")), "target.lib");
+        EXPECT_EQ(fs::read_symlink(path("link2.lib")), "link.lib");
+        EXPECT_EQ(read_file(path("target.lib")), reference);
+    }
 
     // Both hard links keep sharing one file, which holds the library.
     write_file(path("first.lib"), older_library);
@@ -205,13 +213,16 @@ TEST_F(LibraryName, LinksDevicesAndPipesAreWrittenInPlace)
     EXPECT_EQ(fs::hard_link_count(path("first.lib")), 2u);
     EXPECT_EQ(read_file(path("second.lib")), reference);
 
-    if (fs::is_character_file("/dev/null")) {
-        EXPECT_EQ(run("/dev/null in.obj"), 0);
-        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    // A device of the test's own where the system lets one be made.
+    if (shell("mknod null c 1 3 2> /dev/null") == 0) {
+        EXPECT_EQ(run("null in.obj"), 0);
+        EXPECT_TRUE(fs::is_character_file(path("null")));
     }
 
-    // A pipe cannot be positioned: it receives exactly the library's bytes.
-    EXPECT_EQ(shell("set -o pipefail && $ORVEX /dev/stdout in.obj | cat > piped.lib"), 0);
+    // Standard output on a pipe, through a link of the test's own: it
+    // receives exactly the library's bytes.
+    fs::create_symlink("/proc/self/fd/1", path("out"));
+    EXPECT_EQ(shell("set -o pipefail && $ORVEX out in.obj | cat > piped.lib"), 0);
     EXPECT_EQ(stderr_text(), banner);
     EXPECT_EQ(read_file(path("piped.lib")), reference);
     EXPECT_EQ(shell("mkfifo fifo && { cat fifo > fifo.lib & } && $ORVEX fifo in.obj && wait"), 0);
@@ -221,16 +232,22 @@ TEST_F(LibraryName, LinksDevicesAndPipesAreWrittenInPlace)
     EXPECT_EQ(leftovers(), "");
 }
 
-TEST_F(LibraryName, FailedWriteInPlaceKeepsALink)
+TEST_F(LibraryName, FailedWriteKeepsTheLinkAndTheOldLibrary)
 {
-    // Written in place, a failed write removes no link: the link stays and
-    // the file it leads to holds what was written (1 KiB of the library).
+    // The new file beside the link's target is cut short at 1 KiB: the
+    // link stays, the file it leads to keeps the old library, and nothing
+    // is left beside it. A hard-linked file keeps it too.
     write_file(path("target.lib"), older_library);
     fs::create_symlink("target.lib", path("link.lib"));
     EXPECT_EQ(shell("trap '' XFSZ; ulimit -f 1; exec $ORVEX link.lib in.obj"), 1);
     EXPECT_EQ(stderr_text(), banner + "can't write link.lib\n");
     EXPECT_TRUE(fs::is_symlink(path("link.lib")));
-    EXPECT_EQ(fs::file_size(path("target.lib")), 1024u);
+    EXPECT_EQ(read_file(path("target.lib")), older_library);
+    fs::create_hard_link(path("target.lib"), path("second.lib"));
+    EXPECT_EQ(shell("trap '' XFSZ; ulimit -f 1; exec $ORVEX second.lib in.obj"), 1);
+    EXPECT_EQ(read_file(path("target.lib")), older_library);
+    EXPECT_EQ(fs::hard_link_count(path("target.lib")), 2u);
+    EXPECT_EQ(leftovers(), "");
 }
 
 }  // namespace

@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "builder_run.h"
+#include "builder_tables.h"
+#include "library_modes.h"
+#include "library_one_pass.h"
 #include "library_reader.h"
 #include "object_bytes.h"
 #include "input_file.h"
@@ -245,19 +249,25 @@ TEST_F(OrvexWriteFailure, FailedRebuildLeavesTheOldLibrary)
     EXPECT_EQ(std::filesystem::file_size(folder + "lib.lib"), 1536u);
 }
 
-TEST_F(OrvexWriteFailure, TemporaryFileFailureLeavesLibraryAlone)
+TEST_F(OrvexWriteFailure, LibraryForAPipeIsWrittenWholeFirst)
 {
-    // 6 pages of bodies, 1536 bytes, do not fit a temporary file of 1 KiB.
-    write_file(folder + "lib.lib", text_bytes("an older library"));
-    EXPECT_EQ(run("lib.lib large.obj", 1), 1);
+    // A name that leads to standard output: the library goes to a
+    // temporary file first, and 6 pages of bodies do not fit one of 1 KiB,
+    // so the pipe gets nothing at all; within the limit it gets the whole.
+    std::filesystem::create_symlink("/proc/self/fd/1", folder + "out");
+    EXPECT_EQ(run("out large.obj > got.lib", 1), 1);
     EXPECT_EQ(stderr_text(), banner + "can't write temporary file.\n");
-    EXPECT_EQ(read_file(folder + "lib.lib"), text_bytes("an older library"));
+    EXPECT_TRUE(read_file(folder + "got.lib").empty());
+    EXPECT_EQ(run("out large.obj | cat > got.lib", 0), 0);
+    EXPECT_EQ(run("ref.lib large.obj", 0), 0);
+    EXPECT_EQ(read_file(folder + "got.lib"), read_file(folder + "ref.lib"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "out"));
 }
 
-TEST_F(OrvexWriteFailure, LargeTemporaryFileFailureLeavesLibraryAlone)
+TEST_F(OrvexWriteFailure, LargeLibraryThatDoesNotFitLeavesTheOldOne)
 {
-    // 2400 records of 255 bytes, about 600 KiB of bodies: more than a
-    // temporary file of 512 KiB takes, though more than a small room too.
+    // 2400 records of 255 bytes, about 600 KiB of bodies: past a limit of
+    // 512 KiB, where the new file beside the old library is cut short.
     Bytes huge = object_module("huge", {"h1"});
     const Bytes filler = record(0x06, Bytes(252, 4));
     huge.reserve(huge.size() + 2400 * filler.size());
@@ -266,8 +276,12 @@ TEST_F(OrvexWriteFailure, LargeTemporaryFileFailureLeavesLibraryAlone)
     const Bytes older_library = Bytes{0xE0} + text_bytes("an older library");
     write_file(folder + "lib.lib", older_library);
     EXPECT_EQ(run("lib.lib huge.obj", 512), 1);
-    EXPECT_EQ(stderr_text(), banner + "can't write temporary file.\n");
+    EXPECT_EQ(stderr_text(), banner + "can't write lib.lib\n");
     EXPECT_EQ(read_file(folder + "lib.lib"), older_library);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"huge.obj", "large.obj", "lib.lib", "small.obj", "stderr.txt"}));
 }
 
 TEST_F(OrvexWriteFailure, LibraryNamedLikeAFolderIsLeftAlone)
@@ -280,33 +294,108 @@ TEST_F(OrvexWriteFailure, LibraryNamedLikeAFolderIsLeftAlone)
     EXPECT_EQ(read_file(folder + "lib.lib/inside"), text_bytes("kept"));
 }
 
-TEST_F(OrvexWriteFailure, ObjectThatShrinksBeforeTheCopyIsRefused)
+TEST_F(OrvexWriteFailure, ObjectFromAPipeIsReadOnce)
 {
-    // /dev/stdin on a pipe: the scan reads the object to its end, and the
-    // copy opens it again and finds nothing left.
-    write_file(folder + "lib.lib", text_bytes("an older library"));
-    EXPECT_EQ(run("lib.lib /dev/stdin", 0, "small.obj"), 1);
-    EXPECT_EQ(stderr_text(), banner + "\n/dev/stdin changed while building.\n");
-    EXPECT_EQ(read_file(folder + "lib.lib"), text_bytes("an older library"));
-}
-
-TEST_F(OrvexWriteFailure, ObjectThatShrinksWhileTheLibraryIsWrittenIsRefused)
-{
-    // Nothing or a library at the name: the library is written straight
-    // into its new file, whose copy finds /dev/stdin empty; the run says
-    // what the staged build says and leaves no file.
-    const Bytes older_library = Bytes{0xE0} + text_bytes("an older library");
-    write_file(folder + "old.lib", older_library);
-    for (const std::string library : {"old.lib", "new.lib"}) {
-        SCOPED_TRACE(library);
-        EXPECT_EQ(run(library + " small.obj /dev/stdin", 0, "large.obj"), 1);
-        EXPECT_EQ(stderr_text(), banner + "\n/dev/stdin changed while building.\n");
-        EXPECT_EQ(read_file(folder + "old.lib"), older_library);
-        std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            names.insert(entry.path().filename().string());
-        EXPECT_EQ(names, (std::set<std::string>{"large.obj", "old.lib", "small.obj", "stderr.txt"}));
+    // /dev/stdin on a pipe can be read only once: the scan keeps a copy,
+    // and the library is the one built from the file. Also as the last of
+    // several object files, and through --add.
+    EXPECT_EQ(run("ref.lib small.obj large.obj"), 0);
+    for (const std::string arguments : {"piped.lib large.obj /dev/stdin", "piped.lib /dev/stdin large.obj"}) {
+        SCOPED_TRACE(arguments);
+        std::filesystem::remove(folder + "piped.lib");
+        EXPECT_EQ(run(arguments, 0, "small.obj"), 0);
+        EXPECT_EQ(stderr_text(), banner);
+        EXPECT_EQ(read_file(folder + "piped.lib"), read_file(folder + "ref.lib"));
     }
+    EXPECT_EQ(run("added.lib large.obj"), 0);
+    EXPECT_EQ(run("--add added.lib /dev/stdin", 0, "small.obj"), 0);
+    EXPECT_EQ(read_file(folder + "added.lib"), read_file(folder + "ref.lib"));
 }
 
 }  // namespace
+
+// The run itself, in this process, with an object file changed between its
+// scan and the copy of its body: to other bytes of the same length, or cut
+// short. The run refuses, the old library stays as it was and nothing is
+// left beside it; a build of --add the same.
+namespace changed_input {
+
+std::string changing_path;
+Bytes changed_bytes;
+
+void change_the_object() { ASSERT_TRUE(write_file_bytes(changing_path, changed_bytes)); }
+
+struct Change {
+    const char* name;
+    bool through_add;
+    bool same_length;
+};
+
+void PrintTo(const Change& change, std::ostream* os) { *os << change.name; }
+
+class ObjectChangedWhileBuilding : public ::testing::TestWithParam<Change> {};
+
+TEST_P(ObjectChangedWhileBuilding, IsRefusedAndTheOldLibraryKept)
+{
+    const Change& change = GetParam();
+    const PrivateFolder private_folder;
+    const std::string folder = private_folder.path().string() + "/";
+    const Bytes kept = object_module("kept", {"k1"}) + record(0x06, Bytes(252, 1));
+    const Bytes changing = object_module("moved", {"m1"}) + record(0x06, Bytes(252, 2));
+    write_file(folder + "kept.obj", kept);
+    write_file(folder + "moved.obj", changing);
+    changing_path = folder + "moved.obj";
+    changed_bytes = changing;
+    if (change.same_length)
+        changed_bytes[changed_bytes.size() - 2] ^= 0x55;  // a filler byte: the same length
+    else
+        changed_bytes.resize(changed_bytes.size() - 1);
+    const std::string library = folder + "lib.lib";
+    std::string kept_path = folder + "kept.obj";
+    std::string library_name = library;
+    char program[] = "orvex";
+    // The run expects the tables of a new process.
+    reset_builder_tables();
+    if (change.through_add) {
+        char* build[] = {program, library_name.data(), kept_path.data()};
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(run_builder(3, build, BUILD_FROM_NAMES), 0);
+        testing::internal::GetCapturedStderr();
+    } else {
+        write_file(library, Bytes{0xE0} + text_bytes("an older library"));
+    }
+    const Bytes old_library = read_file(library);
+
+    before_bodies_are_copied = change_the_object;
+    testing::internal::CaptureStderr();
+    int status;
+    if (change.through_add) {
+        char* objects[] = {changing_path.data()};
+        status = run_library_add(library.c_str(), 1, objects);
+    } else {
+        reset_builder_tables();
+        char* build[] = {program, library_name.data(), kept_path.data(), changing_path.data()};
+        status = run_builder(4, build, BUILD_FROM_NAMES);
+    }
+    const std::string message = testing::internal::GetCapturedStderr();
+    before_bodies_are_copied = nullptr;
+
+    EXPECT_EQ(status, 1);
+    const std::string expected = "\n" + changing_path + " changed while building.\n";
+    ASSERT_GE(message.size(), expected.size());
+    EXPECT_EQ(message.substr(message.size() - expected.size()), expected);
+    EXPECT_EQ(read_file(library), old_library);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"kept.obj", "lib.lib", "moved.obj"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ObjectChangedWhileBuilding,
+                         ::testing::Values(Change{"build_other_bytes_same_length", false, true},
+                                           Change{"build_cut_short", false, false},
+                                           Change{"add_other_bytes_same_length", true, true}),
+                         [](const ::testing::TestParamInfo<Change>& row) { return std::string(row.param.name); });
+
+}  // namespace changed_input
+

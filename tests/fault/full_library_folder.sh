@@ -4,12 +4,12 @@
 # not fit beside the old one (whether or not it would fit in its place), the run says "can't write", exits 1 and
 # leaves the old library byte for byte and nothing beside it, also for a
 # library name so long that the new file needs a shorter one. When no new
-# file can be made there at all (no inode left), the library is written in
-# place and the run succeeds. Where this machine cannot give such a
+# file can be made there at all (no inode left), the library is written
+# whole into a temporary file and then over the old one's bytes, and the
+# run succeeds. A temporary-file area on the same file system takes
+# nothing from the library's room. Where this machine cannot give such a
 # namespace (not root, no unshare, mounting refused), the test exits 77,
-# which CTest reports as skipped, never as passed. A file system that
-# holds the temporary files too must have room for them and the new
-# library at once.
+# which CTest reports as skipped, never as passed.
 #
 #   full_library_folder.sh ORVEX MKOBJ
 set -u
@@ -77,11 +77,12 @@ mount -t tmpfs -o size=96k tmpfs full || { echo "cannot mount a tmpfs of 96k"; e
 mkdir full/tmp
 TMPDIR=$PWD/full/tmp "$orvex" full/new.lib c.obj d.obj 2> stderr.txt
 status=$?
-what="temporary files beside the library"
-[ "$status" -eq 1 ] || complain "$what: exit status $status, expected 1"
-[ "$(cat stderr.txt)" = "$banner"$'\n'"can't write full/new.lib" ] || complain "$what: standard error was: $(cat stderr.txt)"
-[ "$(ls -A full)" = tmp ] || complain "$what: the folder holds $(ls -A full | tr '\n' ' ')"
+what="the temporary-file area beside the library"
+[ "$status" -eq 0 ] || complain "$what: exit status $status, expected 0"
+[ "$(cat stderr.txt)" = "$banner" ] || complain "$what: standard error was: $(cat stderr.txt)"
+cmp -s full/new.lib new.ref || complain "$what: the library is not new.ref"
+[ "$(ls -A full | tr '\n' ' ')" = "new.lib tmp " ] || complain "$what: the folder holds $(ls -A full | tr '\n' ' ')"
 [ -z "$(ls -A full/tmp)" ] || complain "$what: temporary files left: $(ls -A full/tmp | tr '\n' ' ')"
 umount full
-[ "$failed" -eq 0 ] && echo "every case: old library kept, or written in place when no file can be made beside it; no room for parts and library together refused"
+[ "$failed" -eq 0 ] && echo "every case: old library kept, or written in place when no file can be made beside it; the library needs no room in the temporary-file area"
 exit $failed

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# orvex with a full temporary-file area (a build, and a library read from a
-# pipe): orvex puts its temporary files in
+# orvex with a full temporary-file area: orvex puts its temporary files in
 # TMPDIR, so it runs in a private mount namespace with a tiny tmpfs there.
-# It must say so, exit 1 and leave no library file (an older one as it
-# was). Where this machine cannot give such a namespace (not root, no
+# An area that holds no file stops a build; a full one stops only what
+# must pass through it (a library for a pipe, a library read from a pipe),
+# which then says so, exits 1 and writes nothing. Where this machine cannot give such a namespace (not root, no
 # unshare, mounting refused), the test exits 77, which CTest reports as
 # skipped, never as passed.
 #
@@ -29,48 +29,64 @@ banner='Orvex object module library builder'
 failed=0
 complain() { echo "FAIL: $*"; failed=1; }
 
-# tmpfs options, the message expected after the banner.
-cases=(
-  "nr_inodes=1|can't create temporaly file."
-  "size=4k|can't write temporary file."
-)
-for case in "${cases[@]}"; do
-  options=${case%%|*}
-  message=${case#*|}
+# An area that cannot hold a file stops every build, as the run makes its
+# temporary file before it writes anything.
+for library in older.lib new.lib; do
+  rm -f older.lib new.lib
+  printf 'an older library' > older.lib
+  TMPDIR="$work/area" unshare --mount --propagation private sh -c \
+    'mount -t tmpfs -o nr_inodes=1 tmpfs "$TMPDIR" && exec ./orvex "$1" uart.obj blink.obj' \
+    sh "$library" 2> stderr.txt
+  status=$?
+  what="tmpfs nr_inodes=1, library $library"
+  [ "$status" -eq 1 ] || complain "$what: exit status $status, expected 1"
+  printf '%s\n%s\n' "$banner" "can't create temporaly file." | cmp -s - stderr.txt ||
+    complain "$what: standard error was: $(cat stderr.txt)"
+  [ "$(cat older.lib)" = 'an older library' ] || complain "$what: older.lib changed"
+  [ ! -e new.lib ] || complain "$what: new.lib was created"
+done
+
+# A full area (4 KiB, or 256 KiB for 1100 pages of bodies) is no reason to
+# refuse a library that is written beside its name: it needs no room
+# there. The library is the one that a build with room makes.
+make_object big.obj BIG BB 1100
+./orvex small.ref uart.obj blink.obj 2>/dev/null && ./orvex big.ref big.obj 2>/dev/null ||
+  { echo "cannot build the references"; exit 2; }
+for case in "size=4k|uart.obj blink.obj|small.ref" "size=256k|big.obj|big.ref"; do
+  IFS='|' read -r options objects reference <<<"$case"
   for library in older.lib new.lib; do
     rm -f older.lib new.lib
-    printf 'an older library' > older.lib
+    printf '\340an older library' > older.lib
+    # shellcheck disable=SC2086  # the object files' names
     TMPDIR="$work/area" unshare --mount --propagation private sh -c \
-      'mount -t tmpfs -o "$1" tmpfs "$TMPDIR" && exec ./orvex "$2" uart.obj blink.obj' \
-      sh "$options" "$library" 2> stderr.txt
+      'mount -t tmpfs -o "$1" tmpfs "$TMPDIR" && shift && exec ./orvex "$@"' sh "$options" "$library" $objects \
+      2> stderr.txt
     status=$?
-    what="tmpfs $options, library $library"
-    [ "$status" -eq 1 ] || complain "$what: exit status $status, expected 1"
-    printf '%s\n%s\n' "$banner" "$message" | cmp -s - stderr.txt ||
-      complain "$what: standard error was: $(cat stderr.txt)"
-    [ "$(cat older.lib)" = 'an older library' ] || complain "$what: older.lib changed"
-    [ ! -e new.lib ] || complain "$what: new.lib was created"
+    what="tmpfs $options, objects $objects, library $library"
+    [ "$status" -eq 0 ] || complain "$what: exit status $status, expected 0"
+    printf '%s\n' "$banner" | cmp -s - stderr.txt || complain "$what: standard error was: $(cat stderr.txt)"
+    cmp -s "$library" "$reference" || complain "$what: $library is not $reference"
   done
 done
 
-# Parts larger than a few pages (about 1100 pages of bodies) in an area of
-# 256 KiB, which the library's own folder does not share: the same message,
-# for a damaged library at the name (its header's type byte and text) and
-# for none.
-make_object big.obj BIG BB 1100
-for library in older.lib new.lib; do
-  rm -f older.lib new.lib
-  printf '\340an older library' > older.lib
-  TMPDIR="$work/area" unshare --mount --propagation private sh -c \
-    'mount -t tmpfs -o size=256k tmpfs "$TMPDIR" && exec ./orvex "$1" big.obj' sh "$library" 2> stderr.txt
-  status=$?
-  what="tmpfs size=256k, 1100 pages of bodies, library $library"
-  [ "$status" -eq 1 ] || complain "$what: exit status $status, expected 1"
-  printf '%s\n%s\n' "$banner" "can't write temporary file." | cmp -s - stderr.txt ||
-    complain "$what: standard error was: $(cat stderr.txt)"
-  [ "$(cat older.lib)" = $'\340an older library' ] || complain "$what: older.lib changed"
-  [ ! -e new.lib ] || complain "$what: new.lib was created"
-done
+# A library that goes to a pipe is written whole into the area first: when
+# the area is full, the reader gets nothing at all.
+rm -f out.fifo got.bin
+mkfifo out.fifo
+cat out.fifo > got.bin &
+reader=$!
+TMPDIR="$work/area" unshare --mount --propagation private sh -c \
+  'mount -t tmpfs -o size=256k tmpfs "$TMPDIR" && exec ./orvex out.fifo big.obj' sh 2> stderr.txt
+status=$?
+# The reader ends when the pipe is opened and closed; nothing opened it if
+# the run never got that far, so open it here.
+exec 3> out.fifo; exec 3>&-
+wait "$reader"
+what="a named pipe as the library, tmpfs size=256k"
+[ "$status" -eq 1 ] || complain "$what: exit status $status, expected 1"
+printf '%s\n%s\n' "$banner" "can't write temporary file." | cmp -s - stderr.txt ||
+  complain "$what: standard error was: $(cat stderr.txt)"
+[ ! -s got.bin ] || complain "$what: the reader got $(wc -c < got.bin) bytes"
 
 # A library read from a pipe is copied into a temporary file first: when
 # the area cannot take the copy, the library cannot be opened, and no part
@@ -86,5 +102,5 @@ for mode in "--check -" "--list -" "--print - UART"; do
   printf '%s\n' "can't open -." | cmp -s - stderr.txt || complain "$what: standard error was: $(cat stderr.txt)"
 done
 
-[ "$failed" -eq 0 ] && echo "every case: message, exit status 1, no library file"
+[ "$failed" -eq 0 ] && echo "every case: no file at all, the whole library, or a message and nothing written"
 exit $failed

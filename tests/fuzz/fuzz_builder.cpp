@@ -2,9 +2,8 @@
 // up to 8 object files (split_pieces), every record's checksum byte is made
 // right (the scan's refusals are fuzz_scan's business; here as many files
 // as possible should reach the writers), and when every scan accepts its file
-// the library is written both ways the run writes it: in one pass from its
-// plan, and from the parts that the run's own staging phase stages; the two
-// must be the same bytes. That library is read back by the tools' library
+// the library is written as the run writes it, in one pass from its plan,
+// and must be as long as the plan says. That library is read back by the tools' library
 // reader, which must find no problem in its header and directories; every
 // module entry's first page and page count, every symbol's module, and
 // every module body must equal what the objects and the tables give.
@@ -22,7 +21,6 @@
 #include "fuzz_support.h"
 #include "library_one_pass.h"
 #include "library_reader.h"
-#include "library_staging.h"
 #include "library_writer.h"
 #include "object_scan.h"
 #include "ordering.h"
@@ -165,36 +163,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     order_modules();
     order_symbols();
 
-    // The one pass that the run takes where it can, with its plan of the
-    // pages; it reads every name that it writes, so it comes first.
+    // The one pass that the run takes, with its plan of the pages.
     LibraryPlan plan{};
-    FUZZ_CHECK(plan_library(plan));
-    const std::string one_pass_path = folder + "/one_pass.lib";
-    FILE* one_pass = fopen(one_pass_path.c_str(), "wb");
-    FUZZ_CHECK(one_pass != nullptr);
-    FUZZ_CHECK(write_library_in_one_pass(one_pass, plan) == ONE_PASS_OK);
-    FUZZ_CHECK(fclose(one_pass) == 0);
-
-    // The staging phase that the run uses, with its flushes and its page limit.
-    StagedParts parts{};
-    FUZZ_CHECK(stage_library_parts(parts) == STAGING_OK);
-    const int32_t module_size = parts.module_directory_size;
-    FUZZ_CHECK(module_size > 0 && module_size % 256 == 0);
-
+    FUZZ_CHECK(plan_library(plan) == PLAN_OK);
     const ScannedTables tables = snapshot_tables();
     const std::string library_path = folder + "/lib.lib";
     FILE* library = fopen(library_path.c_str(), "wb");
     FUZZ_CHECK(library != nullptr);
-    FUZZ_CHECK(write_library_parts(library, parts) == LIBRARY_OK);
+    FUZZ_CHECK(write_library_in_one_pass(library, plan).result == ONE_PASS_OK);
     FUZZ_CHECK(fclose(library) == 0);
-    // Each part was appended to its end, so its position is its size.
-    const size_t staged_size = page + size_t(module_size) + size_t(ftell(parts.symbol_directory_file)) +
-                               size_t(ftell(parts.body_file));
-    close_staged_parts(parts);
-
     const Bytes lib = read_whole(library_path);
-    FUZZ_CHECK(lib.size() == staged_size);
-    FUZZ_CHECK(read_whole(one_pass_path) == lib);
+    FUZZ_CHECK(int64_t(lib.size()) == planned_library_size(plan));
     check_library(library_path, lib, objects, tables);
     return 0;
 }

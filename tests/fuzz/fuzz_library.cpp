@@ -33,7 +33,7 @@
 #include "fuzz_support.h"
 #include "library_modes.h"
 #include "library_reader.h"
-#include "library_staging.h"
+#include "library_one_pass.h"
 #include "library_view.h"
 #include "library_writer.h"
 #include "object_scan.h"
@@ -225,13 +225,12 @@ void run_on_built_library(const uint8_t* data, size_t size)
     order_symbols();
     std::vector<int32_t> order(module_order, module_order + module_count);
 
-    // The run's own staging phase, with its page limit.
-    StagedParts parts{};
-    if (stage_library_parts(parts) != STAGING_OK) return;
+    // The run's own plan, with its page limit, and its one writer.
+    LibraryPlan plan{};
+    if (plan_library(plan) != PLAN_OK) return;
     FILE* library = open_temporary_file();
     FUZZ_CHECK(library != nullptr);
-    const bool built = write_library_parts(library, parts) == LIBRARY_OK && fflush(library) == 0;
-    close_staged_parts(parts);
+    const bool built = write_library_in_one_pass(library, plan).result == ONE_PASS_OK && fflush(library) == 0;
     if (built) {
         Library read;
         FUZZ_CHECK(read_library(library, read));

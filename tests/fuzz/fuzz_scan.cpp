@@ -66,7 +66,9 @@ void check_tables(int32_t index, ScanResult result, int32_t pool_before, int32_t
     case SCAN_TOO_MANY_SYMBOLS:
         break;
     case SCAN_CANNOT_OPEN:
-        FUZZ_CHECK(false && "a stream in memory always opens");
+    case SCAN_CANNOT_COPY:
+    case SCAN_COPY_FAILED:
+        FUZZ_CHECK(false && "a stream in memory always opens and is never copied");
     }
     if (result == SCAN_TOO_MANY_SYMBOLS) FUZZ_CHECK(symbol_count == symbol_limit);
 }
