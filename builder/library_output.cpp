@@ -11,15 +11,17 @@ namespace {
 
 // What stands at the name, links followed once; `path` is what is then
 // replaced or written.
-LibraryTargetKind look_at(const char* name, std::string& path)
+LibraryTargetKind look_at(const char* name, std::string& path, bool& through_link)
 {
     path = name;
+    through_link = false;
     PathInfo at_path = path_info(name);
     if (at_path.kind == PATH_LINK) {
         // A link to an open descriptor (/dev/stdout) leads to no name that
         // a new file could take: the library goes through the name itself.
         if (!final_link_target(name, path)) {
             path = name;
+            through_link = true;
             return TARGET_STREAM;
         }
         at_path = path_info(path.c_str());
@@ -73,7 +75,8 @@ OutputResult copy_staged_library(LibraryOutput& output, int64_t size)
     if (!flush_stream(output.staged))
         return OUTPUT_TEMPORARY_WRITE_FAILED;
     if (target.kind == TARGET_STREAM) {
-        FILE* out = open_file(target.path.c_str(), "wb");
+        const char* path = target.path.c_str();
+        FILE* out = target.through_link ? open_file(path, "wb") : open_unfollowed(path, "wb");
         if (out == nullptr)
             return OUTPUT_CANNOT_CREATE;
         set_binary_mode(out);
@@ -85,7 +88,7 @@ OutputResult copy_staged_library(LibraryOutput& output, int64_t size)
     }
     // Every link sees the same bytes: they are rewritten where they are,
     // in room taken before the first of them changes.
-    FILE* out = open_file(target.path.c_str(), "r+b");
+    FILE* out = open_unfollowed(target.path.c_str(), "r+b");
     if (out == nullptr)
         return OUTPUT_CANNOT_CREATE;
     const long long old_size = recorded_size(out);
@@ -115,10 +118,11 @@ void take_library_target(LibraryTarget& target, const char* name)
     // Each turn waits for a run that held the lock; one that finds the
     // name changed goes again, a bounded number of times.
     for (int turn = 0; turn < 1000; ++turn) {
-        target.kind = look_at(name, target.path);
+        target.kind = look_at(name, target.path, target.through_link);
         if (lock_what_stands_at(target)) {
             std::string path_now;
-            if (look_at(name, path_now) == target.kind && path_now == target.path)
+            bool through_link_now = false;
+            if (look_at(name, path_now, through_link_now) == target.kind && path_now == target.path)
                 return;
         }
         unlock(target.lock);

@@ -26,6 +26,9 @@ struct LibraryTarget {
     // What is replaced or written: the name, or where its symbolic links
     // end, resolved once; a link put there later is replaced, not followed.
     std::string path;
+    // Written through a link of the system's own to an open descriptor
+    // (/dev/stdout): the one name that is followed when it is opened.
+    bool through_link;
     FileLock lock;
 };
 

@@ -36,6 +36,14 @@ extern const char folder_separators[];
 // fopen under a name that may hold any bytes (UTF-8 on Windows).
 FILE* open_file(const char* path, const char* mode);
 
+// An existing file opened for writing without following a symbolic link
+// at its last part: "r+b" (read and write, nothing emptied) or "wb" (for a
+// device or a pipe: written from its start). Null when it cannot be
+// opened, or when a link stands there (on POSIX systems the open itself
+// refuses it, so that a link put there a moment before is never
+// followed).
+FILE* open_unfollowed(const char* path, const char* mode);
+
 // An anonymous temporary file, open for reading and writing in binary mode,
 // in the user's temporary folder, removed when it is closed or at the latest
 // when the process ends; null when none can be made.

@@ -31,6 +31,19 @@ FILE* open_file(const char* path, const char* mode)
     return fopen(path, mode);
 }
 
+FILE* open_unfollowed(const char* path, const char* mode)
+{
+    const bool rewrite = mode[0] == 'r';
+    const int flags = (rewrite ? O_RDWR : O_WRONLY | O_TRUNC) | O_NOFOLLOW | O_CLOEXEC;
+    const int descriptor = open(path, flags);
+    if (descriptor < 0)
+        return nullptr;
+    FILE* stream = fdopen(descriptor, rewrite ? "r+b" : "wb");
+    if (stream == nullptr)
+        close(descriptor);
+    return stream;
+}
+
 namespace {
 
 // TMPDIR when it is set and not empty, as every POSIX tool reads it; a

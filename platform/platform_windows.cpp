@@ -415,6 +415,15 @@ std::wstring temporary_folder()
 
 }  // namespace
 
+FILE* open_unfollowed(const char* path, const char* mode)
+{
+    // A link at the name is refused; one made in the moment between this
+    // look and the open is followed, which on Windows takes a privilege.
+    if (path_info(path).kind == PATH_LINK)
+        return nullptr;
+    return open_file(path, mode);
+}
+
 FILE* open_temporary_file()
 {
     // tmpfile() would put the file in the root of the current drive, which
