@@ -404,6 +404,10 @@ TEST(LibraryView, DiagnosesWhereTheReaderFindsTheProblem)
         {"header_fill", alpha_and_beta(alpha), [](Bytes& b) { b[100] = 0x01; },
          "\n\nHmm... t.lib: non-zero byte after the header record (page 0, offset 100).\n",
          "\n\n== MODULE DIRECTORY: from page 1\n"},
+        // The first byte after the header record, which the fill begins with.
+        {"header_fill_right_after_the_record", alpha_and_beta(alpha), [](Bytes& b) { b[43] = 0x01; },
+         "\n\nHmm... t.lib: non-zero byte after the header record (page 0, offset 43).\n",
+         "\n\n== MODULE DIRECTORY: from page 1\n"},
         {"header_count_of_symbols", alpha_and_beta(alpha),
          [](Bytes& b) {
              b[30] = 1;
