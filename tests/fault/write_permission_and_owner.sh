@@ -17,6 +17,7 @@ skip() { echo "SKIPPED: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "needs root to make files of another user"
 command -v setpriv >/dev/null 2>&1 || skip "no setpriv on this machine"
 id nobody >/dev/null 2>&1 || skip "no user nobody"
+getent group daemon >/dev/null 2>&1 || skip "no group daemon"
 other="$(id -u nobody):$(id -g nobody)"
 setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups true 2>/dev/null || skip "setpriv cannot run as nobody here"
 
@@ -57,13 +58,22 @@ cases=(
   "root|root 0755|nobody 0644|build|0||new.lib|nobody"
   "nobody|root 0777|root 0666|build|0||new.lib|root"
   "nobody|root 1777|root 0666|build|0||new.lib|root"
+  "root|root 0755|root:daemon 0644|build|0||new.lib|root:daemon"
   "nobody|nobody 0755|nobody 0444|extract|1|ALPHA.obj is a folder, a device or a file you may not write; nothing was written.|old.ref|nobody"
   "root|root 0755|nobody 0644|extract|0||in.obj|nobody"
   "nobody|root 0777|root 0666|extract|0||in.obj|root"
   "nobody|root 0755|- -|extract|1|can't write ALPHA.obj.|-|-"
   "nobody|root 1777|root link|extract|1|can't write ALPHA.obj.|old.ref|root"
 )
-owner_of() { [ "$1" = root ] && echo 0:0 || echo "$other"; }
+# root, nobody, or root as the user with the group daemon: the same user,
+# another group.
+owner_of() {
+  case $1 in
+    root) echo 0:0 ;;
+    root:daemon) echo "0:$(getent group daemon | cut -d: -f3)" ;;
+    *) echo "$other" ;;
+  esac
+}
 for case in "${cases[@]}"; do
   IFS='|' read -r who folder_spec file_spec what want_status message want_bytes want_owner <<< "$case"
   read -r folder_owner folder_mode <<< "$folder_spec"
