@@ -49,6 +49,11 @@ FILE* open_unfollowed(const char* path, const char* mode);
 // when the process ends; null when none can be made.
 FILE* open_temporary_file();
 
+// True while open_temporary_file may make a file with no name at all
+// where the system can (Linux); tests turn it off to take the way of the
+// other systems, a name removed at once.
+extern bool unnamed_temporary_files;
+
 // No byte of the stream is translated from here on (standard input and
 // output are text streams on Windows). Does nothing where there is no
 // difference.

@@ -44,6 +44,8 @@ FILE* open_unfollowed(const char* path, const char* mode)
     return stream;
 }
 
+bool unnamed_temporary_files = true;
+
 namespace {
 
 // TMPDIR when it is set and not empty, as every POSIX tool reads it; a
@@ -59,6 +61,8 @@ std::string temporary_folder()
 // O_TMPFILE); -1 where it cannot.
 int open_unnamed_file(const std::string& folder)
 {
+    if (!unnamed_temporary_files)
+        return -1;
 #ifdef O_TMPFILE
     return open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
 #else

@@ -424,6 +424,9 @@ FILE* open_unfollowed(const char* path, const char* mode)
     return open_file(path, mode);
 }
 
+// Windows files always have a name; they are removed when closed.
+bool unnamed_temporary_files = true;
+
 FILE* open_temporary_file()
 {
     // tmpfile() would put the file in the root of the current drive, which

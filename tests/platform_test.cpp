@@ -263,18 +263,29 @@ TEST_F(Platform, TemporaryFilesGoWhereTheVariableSays)
     const std::string chosen = name_of("chosen");
     fs::create_directory(fs::u8path(chosen));
     TemporaryFolderVariable variable(chosen);
-    FILE* temporary = open_temporary_file();
-    ASSERT_NE(temporary, nullptr);
-    EXPECT_GE(fputs("staged", temporary), 0);
-    EXPECT_EQ(fflush(temporary), 0);
-    const auto entries = std::distance(fs::directory_iterator(fs::u8path(chosen)), fs::directory_iterator());
+    // With no name at all, and by the way of systems without that: a name
+    // removed as soon as the file is made.
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named, removed at once");
+        unnamed_temporary_files = unnamed;
+        FILE* temporary = open_temporary_file();
+        unnamed_temporary_files = true;
+        ASSERT_NE(temporary, nullptr);
+        EXPECT_GE(fputs("staged", temporary), 0);
+        EXPECT_EQ(fflush(temporary), 0);
+        rewind(temporary);
+        char back[7] = {};
+        EXPECT_EQ(fread(back, 1, 6, temporary), 6u);
+        EXPECT_STREQ(back, "staged");
+        const auto entries = std::distance(fs::directory_iterator(fs::u8path(chosen)), fs::directory_iterator());
 #ifdef _WIN32
-    EXPECT_EQ(entries, 1) << "made in TMP, removed when closed";
+        EXPECT_EQ(entries, 1) << "made in TMP, removed when closed";
 #else
-    EXPECT_EQ(entries, 0) << "made in TMPDIR with no name left there";
+        EXPECT_EQ(entries, 0) << "made in TMPDIR with no name left there";
 #endif
-    fclose(temporary);
-    EXPECT_TRUE(fs::is_empty(fs::u8path(chosen)));
+        fclose(temporary);
+        EXPECT_TRUE(fs::is_empty(fs::u8path(chosen)));
+    }
 }
 
 TEST_F(Platform, FileBesideReplacesTheTarget)
