@@ -222,10 +222,20 @@ const std::string banner = "Orvex object module library builder\n";
 
 TEST_F(OrvexWriteFailure, DeviceIsNeverRemoved)
 {
-    if (!std::filesystem::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    EXPECT_EQ(run("/dev/full small.obj"), 1);
-    EXPECT_EQ(stderr_text(), banner + "can't write /dev/full\n");
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    // A full device of the test's own, on a tmpfs in a private mount
+    // namespace, where root may make one: the machine's own devices are
+    // never the test's to write.
+    if (std::system("unshare --mount --propagation private true 2> /dev/null") != 0)
+        GTEST_SKIP() << "needs root and unshare --mount to make a device node of the test's own";
+    std::filesystem::create_directory(folder + "dev");
+    const std::string script = "mount -t tmpfs tmpfs dev && mknod dev/full c 1 7 || exit 77; " +
+                               std::string(ORVEX_PATH) +
+                               " dev/full small.obj 2> stderr.txt; status=$?; test -c dev/full || exit 3; exit $status";
+    const int status = exit_status_of(
+        std::system(("cd " + folder + " && unshare --mount --propagation private sh -c '" + script + "'").c_str()));
+    if (status == 77) GTEST_SKIP() << "no device node can be made on a tmpfs here";
+    EXPECT_EQ(status, 1) << "3: the device is gone";
+    EXPECT_EQ(stderr_text(), banner + "can't write dev/full\n");
 }
 
 TEST_F(OrvexWriteFailure, FailedRebuildLeavesTheOldLibrary)
