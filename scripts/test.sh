@@ -58,7 +58,9 @@ count_tests() {
         # The test itself said that it cannot run here (exit status 77, a
         # GoogleTest skip), and why.
         $s++;
-        my $why = $out =~ /: Skipped\n(.+)\n/ ? $1 : $out =~ /SKIPPED: (.+)\n/ ? $1 : "no reason given";
+        # A GoogleTest skip's message, or a script's line that begins
+        # "SKIP:" or "SKIPPED:" (either spelling).
+        my $why = $out =~ /: Skipped\n(.+)\n/ ? $1 : $out =~ /SKIP(?:PED)?: (.+)\n/ ? $1 : "no reason given";
         print "   skipped: $name: $why\n";
       } elsif ($status eq "run" && $body !~ /<failure/) {
         $p++;

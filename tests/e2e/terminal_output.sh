@@ -13,6 +13,10 @@ set -u
 bin=$(cd "$1" && pwd)
 cases=$(cd "$2" && pwd)
 command -v script >/dev/null 2>&1 || { echo "SKIP: script(1) of util-linux is not installed"; exit 77; }
+# A machine without a pseudo-terminal (a chroot with no /dev/pts) cannot
+# run these at all: that is no failure of the tools.
+script -qec true /dev/null < /dev/null > /dev/null 2>&1 ||
+  { echo "SKIPPED: no pseudo-terminal can be made here (mount devpts on /dev/pts to run this test)"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 2

@@ -72,7 +72,7 @@ set_tests_properties(windows/temporary_files_in_user_folder PROPERTIES
   FIXTURES_REQUIRED wine_prefix)
 
 # A console (Wine's, made of a pseudo-terminal) receives a file's control
-# bytes as dots; skipped (77) without script(1).
+# bytes as dots; skipped (77) without script(1) or a pseudo-terminal.
 add_test(NAME windows/console_shows_control_bytes_as_dots
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console_control_bytes.sh
     ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${HOST_TOOLS_DIR}/mkobj ${PROJECT_SOURCE_DIR}/tests/cases)
@@ -95,7 +95,7 @@ add_test(NAME windows/console_shows_utf8
     ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${PROJECT_SOURCE_DIR}/samples)
 set_tests_properties(windows/console_shows_utf8 PROPERTIES
   ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
-  FIXTURES_REQUIRED wine_prefix)
+  FIXTURES_REQUIRED wine_prefix SKIP_RETURN_CODE 77)
 
 # The executables' manifest and version information.
 add_test(NAME windows/resources_in_executables
