@@ -8,7 +8,8 @@
 #   ensure-deps.sh test    those, and what the whole test suite uses
 #                          (scripts/test.sh): GoogleTest, groff and man-db,
 #                          lintian, clang with libFuzzer's runtime, MinGW-w64
-#                          and Wine for the Windows build
+#                          and Wine for the Windows build, and the tools of
+#                          the benchmark's quick run and the terminal tests
 #   ensure-deps.sh bench   the build tools, and what the benchmark (bench/run)
 #                          measures the tools against: xxd, hexdump, cmp, ar
 set -eu
@@ -55,6 +56,11 @@ case "$purpose" in
     need g++-mingw-w64-x86-64-posix x86_64-w64-mingw32-g++-posix
     need wine wine
     need wine64 /usr/lib/wine/wine64
+    # The test of the benchmark's quick run (tests/bench_quick_run.sh) and
+    # the pseudo-terminal tests (script, in util-linux, and its probe).
+    need xxd xxd
+    need bsdextrautils hexdump
+    need util-linux script
     ;;
   bench)
     what="benchmark tools"
