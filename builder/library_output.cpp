@@ -80,8 +80,11 @@ OutputResult copy_staged_library(LibraryOutput& output, int64_t size)
         if (out == nullptr)
             return OUTPUT_CANNOT_CREATE;
         set_binary_mode(out);
+        // Held: a reader gets the whole library or nothing of it.
+        hold_ending_signals();
         const LibraryResult copied = append_file(out, output.staged);
         const bool closed = close_stream(out);
+        release_ending_signals();
         if (copied == TEMPORARY_READ_FAILED)
             return OUTPUT_TEMPORARY_WRITE_FAILED;
         return copied == LIBRARY_OK && closed ? OUTPUT_OK : OUTPUT_WRITE_FAILED;

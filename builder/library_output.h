@@ -83,8 +83,7 @@ bool open_library_output(LibraryOutput& output, LibraryTarget& target, FILE* tem
 void discard_library_output(LibraryOutput& output);
 
 // The written library of `size` bytes into its place: renamed over the
-// name, or copied from the temporary file onto the name (a regular file
-// given the room first, so that a full disk leaves the old library whole,
-// and the copy made with the ending signals held). On a failure the
-// output is discarded.
+// name, or copied from the temporary file onto the name with the ending
+// signals held (a regular file given the room first, so that a full disk
+// leaves the old library whole). On a failure the output is discarded.
 OutputResult finish_library_output(LibraryOutput& output, int64_t size);
