@@ -87,6 +87,7 @@ int run_changing_mode(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    prepare_standard_streams();
     route_console_output();
     char** arguments = program_arguments(argc, argv);
     // Options count only as the first argument; any other command line is

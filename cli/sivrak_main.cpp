@@ -30,6 +30,7 @@ bool is_sivrak_option(const char* argument) { return is_word(argument, "--librar
 
 int main(int argc, char** argv)
 {
+    prepare_standard_streams();
     route_console_output();
     char** arguments = program_arguments(argc, argv);
     // Options count only as the first argument; any other command line is

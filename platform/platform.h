@@ -24,6 +24,15 @@ char** program_arguments(int& argc, char** argv);
 // it is.
 void route_console_output();
 
+// Called once, first thing in a tool's run, before any file is opened. A
+// standard stream that the tool was started without (descriptor 0, 1 or 2
+// closed) is opened on the null device, so that no file of the tool's can
+// take its descriptor and receive a report or be taken for the input;
+// has_open_file still says it has none. On POSIX systems a write to a pipe
+// whose reader is gone fails (EPIPE) instead of ending the process, so
+// that the run cleans up and reports it.
+void prepare_standard_streams();
+
 // How a tool's help names one of its manual pages: "orvex(1)" where they
 // are installed for man; on Windows, whose zip holds them as text in the
 // folder doc beside the executables, "doc\\orvex.1.txt".
@@ -90,8 +99,9 @@ bool is_directory_stream(FILE* stream);
 // file, a pipe, a device such as /dev/null or NUL, and a stream in memory.
 bool is_terminal(FILE* stream);
 
-// True when the stream has an open file behind it: standard input may have
-// none (a closed descriptor, a program started without one).
+// True when the stream has an open file behind it: a standard stream may
+// have none (a closed descriptor, a program started without one; see
+// prepare_standard_streams).
 bool has_open_file(FILE* stream);
 
 // The size that the file system records for the open stream: 0 for what
@@ -142,7 +152,7 @@ bool is_same_file(FILE* stream, const char* path);
 bool is_another_name(const char* path, std::string& real_name);
 
 // Until forget_on_signal: if the process is interrupted or told to end
-// (SIGINT, SIGTERM, SIGHUP where the system has them), the file `path` is
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT where the system has them), the file `path` is
 // removed and the process ends as that signal ends it. One path at a time;
 // the path is copied.
 void remove_on_signal(const char* path);

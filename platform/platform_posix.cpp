@@ -19,6 +19,27 @@ char** program_arguments(int&, char** argv)
 
 void route_console_output() {}
 
+namespace {
+
+// Which of descriptors 0, 1 and 2 the tool was started without.
+bool started_without[3] = {false, false, false};
+
+}  // namespace
+
+void prepare_standard_streams()
+{
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor: this one, as the ones below are open.
+        const int opened = open("/dev/null", O_RDWR);
+        started_without[descriptor] = true;
+        if (opened >= 0 && opened != descriptor)
+            close(opened);
+    }
+    signal(SIGPIPE, SIG_IGN);
+}
+
 std::string manual_page(const char* name, int section)
 {
     return std::string(name) + "(" + std::to_string(section) + ")";
@@ -140,6 +161,8 @@ bool has_open_file(FILE* stream)
 {
     struct stat status;
     const int descriptor = fileno(stream);
+    if (descriptor >= 0 && descriptor <= 2 && started_without[descriptor])
+        return false;
     return descriptor >= 0 && fstat(descriptor, &status) == 0;
 }
 
@@ -282,7 +305,7 @@ namespace {
 // default action, raise.
 char removal_path[4096];
 volatile sig_atomic_t removal_armed = 0;
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void remove_and_end(int signal_number)
 {

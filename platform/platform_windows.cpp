@@ -318,6 +318,13 @@ void route_console_output()
     atexit(finish_console_relay);
 }
 
+void prepare_standard_streams()
+{
+    // A program started without a standard stream has no descriptor for
+    // it at all (fileno -2), which no file of the tool's can take; Windows
+    // has no SIGPIPE.
+}
+
 std::string manual_page(const char* name, int section)
 {
     return std::string("doc\\") + name + "." + std::to_string(section) + ".txt";

@@ -7,7 +7,8 @@
 
 int finish_output(FILE* out, int status)
 {
-    if (fflush(out) != 0 || ferror(out)) {
+    // Started without it, the report went nowhere.
+    if (!has_open_file(out) || fflush(out) != 0 || ferror(out)) {
         fputs("can't write standard output.\n", stderr);
         return 1;
     }
