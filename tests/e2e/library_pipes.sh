@@ -5,7 +5,9 @@
 # the same extracted files, and --print the bytes of the extracted files.
 # More than the format's 65536 pages from a pipe is too large, and reading
 # an endless device ends; standard input that is closed or a folder cannot
-# be opened.
+# be opened. Object files given as pipes make the library that the files
+# make, in a build and through --add, and the format's page limit counts
+# the directories, from a file and from a pipe.
 #
 #   library_pipes.sh ORVEX SIVRAK SAMPLES_DIR
 set -u
@@ -125,6 +127,63 @@ timeout 60 "$orvex" --check /dev/zero > zero.out 2>&1
 status=$?
 [ "$status" = 1 ] && grep -q 'more than 65536' zero.out || fail "/dev/zero: exit status $status, $(head -2 zero.out)"
 
+# The format's limit counts the directories too. An object file of exactly
+# 65533 pages of whole records, its module exporting 3 symbols: with names
+# of 123 bytes the symbol directory takes 2 pages, and the header, the
+# module directory and both directory pages make 65537, too large, from
+# the file and from a pipe alike, with nothing written; with names of one
+# byte it takes 1 page, and the library is the largest there is.
+# record TYPE BODY: a record of the hex type TYPE around BODY (printf's
+# escapes), its length and checksum computed.
+record() {
+  local length sum
+  length=$(($(printf "$2" | wc -c) + 3))
+  sum=$(printf "$2" | od -An -v -tu1 | awk -v sum=$((0x$1 + length)) '{ for (i = 1; i <= NF; i++) sum += $i }
+    END { print sum % 256 }')
+  printf "\x$1\x$(printf %02x "$length")$2\x$(printf %02x $(((0xFF - sum) & 0xFF)))"
+}
+zeros() { printf '\\x00%.0s' $(seq "$1"); }
+record 06 "$(zeros 252)" > filler.rec
+for ((i = 0; i < 16; i++)); do cat filler.rec filler.rec > fillers; mv fillers filler.rec; done  # 65536 records
+# big_object NAME LENGTH: big.obj with names of LENGTH bytes, 65533 pages.
+big_object() {
+  local name rest
+  name=$(printf 'x%.0s' $(seq "$2"))
+  {
+    record 83 "\\xb0201203170930$(zeros 15)\\x03BIG\\x00"
+    for letter in a b c; do record 14 "$(zeros 7)\\x$(printf %02x "$2")$letter${name:1}"; done
+  } > "$1"
+  rest=$((65533 * 256 - $(wc -c < "$1")))
+  { cat filler.rec; head -c $((rest / 255 * 255 - $(wc -c < filler.rec))) filler.rec
+    record 06 "$(zeros $((rest % 255 - 3)))"; } >> "$1"
+  [ "$(wc -c < "$1")" = $((65533 * 256)) ] || { echo "$1 is not 65533 pages"; exit 2; }
+}
+big_object long_names.obj 123
+big_object short_names.obj 1
+for case in "new.lib|file" "old.lib|file" "old.lib|pipe"; do
+  IFS='|' read -r library way <<<"$case"
+  rm -f new.lib
+  cp good.lib old.lib
+  if [ "$way" = pipe ]; then
+    "$orvex" "$library" <(cat long_names.obj) > large.out 2>&1
+  else
+    "$orvex" "$library" long_names.obj > large.out 2>&1
+  fi
+  status=$?
+  what="65533 pages, names of 123 bytes, from a $way into $library"
+  [ "$status" = 1 ] || fail "$what: exit status $status"
+  [ "$(cat large.out)" = "Orvex object module library builder"$'\n'"library file too large" ] ||
+    fail "$what: $(cat large.out)"
+  [ ! -e new.lib ] || fail "$what: new.lib was created"
+  cmp -s old.lib good.lib || fail "$what: old.lib changed"
+  [ -z "$(compgen -G '*.orvex-*')" ] || fail "$what: left $(compgen -G '*.orvex-*')"
+done
+"$orvex" largest.lib short_names.obj 2>/dev/null
+status=$?
+[ "$status" = 0 ] && [ "$("$orvex" --check largest.lib)" = "largest.lib: intact: 1 module, 3 symbols, 65536 pages" ] ||
+  fail "short_names.obj of 65533 pages: exit status $status, $("$orvex" --check largest.lib 2>&1 | head -3)"
+rm -f filler.rec long_names.obj short_names.obj largest.lib
+
 # Standard input that cannot be opened.
 for mode in --list --check --extract; do
   "$orvex" "$mode" - <&- > closed.out 2>&1
@@ -141,4 +200,85 @@ status=$?
 status=$?
 [ "$status" = 1 ] && [ "$(cat closed.err)" = "$(printf "object module file inspector\ncan't open - ")" ] \
   || fail "sivrak --library - closed: $status, $(cat closed.err)"
+
+# Object files from pipes are read once, while they are scanned: a build
+# and an --add from <(...) and from named pipes give the library that the
+# files give. stray.obj: CRC16's records, filler records up to exactly 256
+# pages (the end of a 64 KiB read, too), then one stray byte, which stays
+# in the module's body.
+filler_record() {
+  local length=$1
+  printf "\x06\x$(printf %02x "$length")"
+  head -c $((length - 3)) /dev/zero
+  printf "\x$(printf %02x $(((0xFF - 6 - length) & 0xFF)))"
+}
+{
+  cat "$samples/crc.obj"
+  for ((i = 0; i < 256; i++)); do filler_record 255; done
+  filler_record 186
+  printf '\006'
+} > stray.obj
+[ "$(wc -c < stray.obj)" = 65537 ] || { echo "stray.obj is not 65537 bytes"; exit 2; }
+for name in blink crc timer uart; do cp "$samples/$name.obj" .; done
+"$orvex" two.lib blink.obj crc.obj 2>/dev/null || { echo "cannot build two.lib"; exit 2; }
+
+# piped WAY MODE LIBRARY OBJECT...: runs orvex MODE (build or --add) on
+# LIBRARY with every object file given through a pipe of that way:
+# substituted (<(cat FILE)) or named (a named pipe, a writer behind it).
+piped() {
+  local way=$1 mode=$2 library=$3 object descriptor k=0
+  shift 3
+  local args=() writers=() descriptors=()
+  [ "$mode" = build ] || args+=("$mode")
+  args+=("$library")
+  for object in "$@"; do
+    if [ "$way" = named ]; then
+      rm -f "pipe$k"
+      mkfifo "pipe$k"
+      # Bounded: a run that never opens the pipe leaves its writer waiting.
+      timeout 10 sh -c 'cat "$1" > "$2"' sh "$object" "pipe$k" &
+      writers+=($!)
+      args+=("pipe$k")
+      k=$((k + 1))
+    else
+      exec {descriptor}< <(cat "$object")
+      descriptors+=("$descriptor")
+      args+=("/dev/fd/$descriptor")
+    fi
+  done
+  # Bounded too: a run that opens a pipe again waits for a writer forever.
+  timeout 10 "$orvex" "${args[@]}" > piped.out 2>&1
+  piped_status=$?
+  for descriptor in "${descriptors[@]}"; do exec {descriptor}<&-; done
+  [ "${#writers[@]}" = 0 ] || wait "${writers[@]}"
+}
+
+# mode | the library it starts from (- none) | object files
+cases=(
+  "build|-|blink.obj crc.obj timer.obj uart.obj"
+  "build|-|stray.obj"
+  "build|-|uart.obj stray.obj blink.obj"
+  "--add|two.lib|timer.obj uart.obj"
+  "--add|two.lib|stray.obj"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r mode start objects <<<"$case"
+  rm -f file.lib
+  [ "$start" = - ] || cp "$start" file.lib
+  # shellcheck disable=SC2086  # the object files' names
+  if [ "$mode" = build ]; then "$orvex" file.lib $objects 2>/dev/null; else "$orvex" "$mode" file.lib $objects; fi \
+    || { fail "$mode $objects from the files: exit status $?"; continue; }
+  for way in substituted named; do
+    rm -f piped.lib
+    [ "$start" = - ] || cp "$start" piped.lib
+    # shellcheck disable=SC2086
+    piped "$way" "$mode" piped.lib $objects
+    what="$mode $objects, each a pipe ($way)"
+    [ "$piped_status" = 0 ] || fail "$what: exit status $piped_status, $(cat piped.out)"
+    cmp -s piped.lib file.lib || fail "$what: not the library built from the files"
+  done
+done
+"$orvex" stray.lib stray.obj 2>/dev/null
+[ "$("$orvex" --check stray.lib)" = "stray.lib: intact: 1 module, 1 symbol, 260 pages" ] \
+  && "$orvex" --print stray.lib CRC16 | cmp -s - stray.obj || fail "stray.obj's last byte is not in its body"
 exit $failed

@@ -102,5 +102,26 @@ for mode in "--check -" "--list -" "--print - UART"; do
   printf '%s\n' "can't open -." | cmp -s - stderr.txt || complain "$what: standard error was: $(cat stderr.txt)"
 done
 
+# --add reads the kept modules straight from the old library: one object
+# added to a library of about 7 MiB (30 modules of 1000 pages) needs an
+# area that can make a file, not one that holds any module. The library is
+# the plain build of its modules in its order, and the area is left empty.
+kept=()
+for ((m = 0; m < 30; m++)); do
+  make_object "$(printf 'k%02d.obj' "$m")" "$(printf 'KEPT%02d' "$m")" 77 999
+  kept+=("$(printf 'k%02d.obj' "$m")")
+done
+./orvex large.lib "${kept[@]}" 2>/dev/null && ./orvex large_added.ref "${kept[@]}" uart.obj 2>/dev/null ||
+  { echo "cannot build the large libraries"; exit 2; }
+TMPDIR="$work/area" unshare --mount --propagation private sh -c \
+  'mount -t tmpfs -o size=64k tmpfs "$TMPDIR" || exit 2
+   ./orvex --add large.lib uart.obj; status=$?; ls -A "$TMPDIR" > left.txt; exit $status' sh 2> stderr.txt
+status=$?
+what="--add to a library of 7 MiB, tmpfs size=64k"
+[ "$status" -eq 0 ] || complain "$what: exit status $status, expected 0"
+[ ! -s stderr.txt ] || complain "$what: standard error was: $(cat stderr.txt)"
+cmp -s large.lib large_added.ref || complain "$what: the library is not the plain build of its modules"
+[ ! -s left.txt ] || complain "$what: left in the area: $(tr '\n' ' ' < left.txt)"
+
 [ "$failed" -eq 0 ] && echo "every case: no file at all, the whole library, or a message and nothing written"
 exit $failed

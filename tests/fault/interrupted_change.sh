@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # --add and --delete on a library of 128 modules, interrupted at varying
-# moments by SIGINT, SIGTERM and SIGHUP. Whatever the moment, the private
-# folder of the kept modules' copies is gone from the temporary folder, no
-# new library LIB.orvex-XXXXXX is left beside the library, and the library
-# is the old one or the whole new one; the run ends as the signal ends it
-# or completes with exit status 0. Bounded: a fixed number of short runs.
+# moments by SIGINT, SIGTERM, SIGHUP and SIGQUIT. The kept modules are read straight
+# from the old library, which stays whole until the new one replaces it.
+# Whatever the moment, the temporary folder is empty, no new library
+# LIB.orvex-XXXXXX is left beside the library, and the library is the old
+# one or the whole new one; the run ends as the signal ends it or
+# completes with exit status 0. Bounded: a fixed number of short runs.
 #
 #   interrupted_change.sh ORVEX MKOBJ
 set -u
@@ -12,9 +13,13 @@ set -u
 set -m
 orvex=$1
 mkobj=$2
+# What /proc shows as the run's name once it is orvex.
+orvex_comm=$(basename "$orvex" | cut -c 1-15)
 source "$(dirname "$0")/objects.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Only the script itself cleans up: bash runs this trap in a child that a
+# signal ends too, where even $BASHPID may still read as the script's.
+trap 'read -r self _ < /proc/self/stat; [ "$self" = $$ ] && rm -rf "$work"' EXIT
 cd "$work" || exit 2
 failed=0
 complain() { echo "FAIL: $*"; failed=1; }
@@ -27,11 +32,12 @@ make_object new.in NEW 11 1
 mkdir tmp
 export TMPDIR="$work/tmp"
 
-# Starts the mode on a copy of old.lib, waits until its private folder has
-# appeared (or a bounded number of looks has passed), spins $2 rounds, then
-# sends signal $1. Sets $status.
+# Starts the mode on a copy of old.lib and waits until the run is orvex
+# itself (not the shell about to become it) and, with $3 set, until the new
+# library has appeared beside the old one, a bounded number of looks each;
+# then spins $2 rounds and sends signal $1. Sets $status.
 interrupted_run() {
-  local signal=$1 spin=$2 look i
+  local signal=$1 spin=$2 writing=$3 look i comm
   cp old.lib lib.lib
   if [ "$mode" = add ]; then
     "$orvex" --add lib.lib new.in 2>/dev/null &
@@ -39,8 +45,12 @@ interrupted_run() {
     "$orvex" --delete lib.lib M000 2>/dev/null &
   fi
   local pid=$!
-  for ((look = 0; look < 20000; look++)); do
-    compgen -G 'tmp/orvex-*' >/dev/null && break
+  for ((look = 0; look < 2000; look++)); do
+    read -r comm 2>/dev/null < "/proc/$pid/comm" || break
+    [ "$comm" = "$orvex_comm" ] && break
+  done
+  for ((look = 0; writing && look < 2000; look++)); do
+    compgen -G 'lib.lib.orvex-*' >/dev/null && break
   done
   for ((i = 0; i < spin; i++)); do :; done
   kill "-$signal" "$pid" 2>/dev/null
@@ -49,14 +59,16 @@ interrupted_run() {
 }
 
 declare -A ended=() completed=()
-signals=(INT TERM HUP)
+signals=(INT TERM HUP QUIT)
 signal_statuses=(130 143 129)
 for ((run = 0; run < 60; run++)); do
   signal=${signals[run % 3]}
   mode=add
   new=added.lib
   if [ $((run / 3 % 2)) = 1 ]; then mode=delete; new=deleted.lib; fi
-  interrupted_run "$signal" $(((run * 397) % 2000))
+  # Half the runs (every other six: both modes, every signal) wait for the
+  # new library's writing to begin.
+  interrupted_run "$signal" $(((run * 397) % 1000)) $((run / 6 % 2))
   what="--$mode, SIG$signal, run $run"
   if [ "$status" -eq 0 ]; then
     completed[$signal]=$((${completed[$signal]:-0} + 1))
