@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "../builder/object_bytes.h"
+#include "../object_bytes.h"
 #include "builder_tables.h"
 #include "fuzz_support.h"
 #include "library_modes.h"
