@@ -152,7 +152,7 @@ bool library_name_accepted(const char* library_name)
         return false;
     }
     if (!may_hold_a_library(library_name)) {
-        fprintf(stderr, "\n%s is not a library file; it is not overwritten.\n", library_name);
+        fprintf(stderr, "\n%s is not a library file; it is not overwritten.\n", message_name(library_name).c_str());
         return false;
     }
     return true;

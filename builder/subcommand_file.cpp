@@ -25,7 +25,13 @@ struct LineWords {
     int32_t words;
     bool in_word;
     bool hidden;  // after a zero byte, which ends what the line says
+    int32_t mark_bytes;  // of a UTF-8 byte order mark before the line's first word
 };
+
+// A UTF-8 byte order mark, as two files joined with cat leave one at the
+// start of a line: before the first word it is white space.
+constexpr char byte_order_mark[] = "\xEF\xBB\xBF";
+constexpr int32_t byte_order_mark_size = sizeof byte_order_mark - 1;
 
 bool is_white(int c)
 {
@@ -44,7 +50,28 @@ void add_to_word(char* word, int32_t& length, int c)
         ++length;
 }
 
+void add_character(LineWords& line, int c);
+
 void add_to_line(LineWords& line, int c)
+{
+    if (line.hidden)
+        return;
+    if (line.words == 0) {
+        if (c == static_cast<unsigned char>(byte_order_mark[line.mark_bytes])) {
+            if (++line.mark_bytes == byte_order_mark_size)
+                line.mark_bytes = 0;
+            return;
+        }
+        // Bytes of a mark that are not the whole mark are text.
+        const int32_t held = line.mark_bytes;
+        line.mark_bytes = 0;
+        for (int32_t k = 0; k < held; ++k)
+            add_character(line, static_cast<unsigned char>(byte_order_mark[k]));
+    }
+    add_character(line, c);
+}
+
+void add_character(LineWords& line, int c)
 {
     if (line.hidden)
         return;
@@ -127,6 +154,9 @@ int32_t read_subcommand_lines(FILE* file, const char* file_name, const char* (&n
         }
         if (!line_begun && c == EOF)
             break;
+        // Bytes of a mark that the line's end cut short are text.
+        if (line.mark_bytes > 0)
+            add_to_line(line, ' ');
         const LineKind kind = kind_of(line);
         if (kind == LINE_REFUSED) {
             fprintf(stderr, "%s:%lld: '%s' needs exactly one name of at most 31 characters.\n", file_name,

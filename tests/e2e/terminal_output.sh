@@ -89,6 +89,10 @@ check list 1 - "$bin/orvex" --list evil.lib
 # orvex: a name from a subcommand file in a message on standard error.
 printf 'output evil.lib\ninput \033]0;owned\007.obj\n' > evil.txt
 check subcommand 2 raw "$bin/orvex" -sub=evil.txt
+# The same for the library's own name, when a text file stands there.
+printf 'not a library' > $'\033]0;owned\007.lib'
+printf 'output \033]0;owned\007.lib\ninput evil.obj\n' > evil_output.txt
+check subcommand_library 2 raw "$bin/orvex" -sub=evil_output.txt
 
 # orvex --print writes no object file to a terminal: it refuses before the
 # first byte, with its message on standard error, and to a pipe it writes
