@@ -177,6 +177,9 @@ bool open_library_output(LibraryOutput& output, LibraryTarget& target, FILE* tem
     // Written there, the file would vanish into the device (Windows' aux).
     if (target.kind == TARGET_FOLDER || is_reserved_device_path(path)) {
         opened = false;
+    } else if (target.kind == TARGET_REPLACED && !name_fits_its_folder(path)) {
+        // A name too long for its folder: nothing can be made there.
+        opened = false;
     } else if (target.kind == TARGET_REPLACED) {
         opened = open_file_beside(output.beside, path);
         if (opened) {

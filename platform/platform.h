@@ -128,6 +128,11 @@ bool truncate_file(FILE* stream, long long size);
 // group; created_path then holds nothing.
 FILE* create_file_beside(const char* target, std::string& created_path);
 
+// False when the last part of `path` is longer than its folder's file
+// system lets a name be, so that no file can ever stand there; true
+// where that cannot be known.
+bool name_fits_its_folder(const char* path);
+
 // Puts the file `from` in the place of `to` in one step: whoever opens `to`
 // sees either the old file or the new one. `to` may exist (a link there is
 // replaced, not followed). False when it failed; both names then stay.

@@ -269,6 +269,16 @@ FILE* create_file_beside(const char* target, std::string& created_path)
     return stream;
 }
 
+bool name_fits_its_folder(const char* path)
+{
+    const std::string target = path;
+    const size_t slash = target.rfind('/');
+    const size_t leaf_at = slash == std::string::npos ? 0 : slash + 1;
+    const std::string folder = leaf_at == 0 ? std::string(".") : target.substr(0, leaf_at);
+    const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return name_max <= 0 || target.size() - leaf_at <= static_cast<size_t>(name_max);
+}
+
 bool replace_file(const char* from, const char* to)
 {
     return rename(from, to) == 0;

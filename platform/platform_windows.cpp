@@ -703,6 +703,15 @@ FILE* create_file_beside(const char* target, std::string& created_path)
     return nullptr;
 }
 
+bool name_fits_its_folder(const char* path)
+{
+    // NTFS and FAT's long names, and Wine's folders, hold a last part of at
+    // most longest_name UTF-16 units.
+    const std::string target = path;
+    const std::wstring leaf = wide_from_utf8(target.c_str() + last_part_at(target));
+    return leaf.size() <= longest_name;
+}
+
 bool replace_file(const char* from, const char* to)
 {
     const std::wstring wide_from = wide_from_utf8(from);
