@@ -23,29 +23,13 @@ size_t end_of_module_name(const Library& library, size_t first, const std::strin
     return end;
 }
 
-void note_module_names(const Library& library, FILE* out)
-{
-    for (size_t first = 0, end; first < library.modules.size(); first = end) {
-        const std::string name = library_module_name(library, first);
-        end = end_of_module_name(library, first, name);
-        const std::string shown = shown_name(name);
-        if (end - first > 1) {
-            fputs("note: modules ", out);
-            for (size_t k = first; k < end; ++k)
-                fprintf(out, "%s#%d", list_separator(k - first, end - first), static_cast<int>(k));
-            fprintf(out, " share the name %s; only #%d can be named\n", shown.c_str(), static_cast<int>(first));
-        }
-        if (!is_safe_module_file_name(name.data(), name.size()))
-            fprintf(out, "note: module #%d \"%s\" is no file name: use --print, not --extract\n",
-                    static_cast<int>(first), shown.c_str());
-    }
-}
-
 // Names that differ only in the case of their letters are one file where
 // --extract writes them all: its refusal is no surprise after this note.
 // Name order keeps them apart (BLINK, BLINKY, Blink), so the modules are
-// taken here in the order of their folded names.
-void note_names_equal_but_for_case(const Library& library, FILE* out)
+// taken here in the order of their folded names. Each group of one folded
+// name that holds more than one name, by its first module: the first of
+// its own name too, since equal names stand together.
+std::vector<std::vector<uint32_t>> names_equal_but_for_case(const Library& library)
 {
     std::vector<std::string> folded(library.modules.size());
     for (size_t k = 0; k < folded.size(); ++k) {
@@ -58,7 +42,6 @@ void note_names_equal_but_for_case(const Library& library, FILE* out)
         by_folded[k] = static_cast<uint32_t>(k);
     std::stable_sort(by_folded.begin(), by_folded.end(),
                      [&](uint32_t a, uint32_t b) { return folded[a] < folded[b]; });
-    // Each group of one folded name, in the order of its first module.
     std::vector<std::vector<uint32_t>> groups;
     for (size_t first = 0, end; first < by_folded.size(); first = end) {
         for (end = first + 1; end < by_folded.size() && folded[by_folded[end]] == folded[by_folded[first]]; ++end) {
@@ -72,12 +55,40 @@ void note_names_equal_but_for_case(const Library& library, FILE* out)
                                 by_folded.begin() + static_cast<long>(end));
     }
     std::sort(groups.begin(), groups.end());
-    for (const std::vector<uint32_t>& group : groups) {
-        fputs("note: modules ", out);
-        for (size_t i = 0; i < group.size(); ++i)
-            fprintf(out, "%s#%d %s", list_separator(i, group.size()), static_cast<int>(group[i]),
-                    shown_name(library_module_name(library, group[i])).c_str());
-        fputs(" are one file name: extract one by one\n", out);
+    return groups;
+}
+
+void note_case_group(const Library& library, const std::vector<uint32_t>& group, FILE* out)
+{
+    fputs("note: modules ", out);
+    for (size_t i = 0; i < group.size(); ++i)
+        fprintf(out, "%s#%d %s", list_separator(i, group.size()), static_cast<int>(group[i]),
+                shown_name(library_module_name(library, group[i])).c_str());
+    fputs(" are one file name: extract one by one\n", out);
+}
+
+// The notes on module names, in module directory order: for each name, at
+// its first module, the modules that share it, a name that is no file
+// name, and the names that are one file name with it but for case.
+void note_module_names(const Library& library, FILE* out)
+{
+    const std::vector<std::vector<uint32_t>> case_groups = names_equal_but_for_case(library);
+    size_t next_group = 0;
+    for (size_t first = 0, end; first < library.modules.size(); first = end) {
+        const std::string name = library_module_name(library, first);
+        end = end_of_module_name(library, first, name);
+        const std::string shown = shown_name(name);
+        if (end - first > 1) {
+            fputs("note: modules ", out);
+            for (size_t k = first; k < end; ++k)
+                fprintf(out, "%s#%d", list_separator(k - first, end - first), static_cast<int>(k));
+            fprintf(out, " share the name %s; only #%d can be named\n", shown.c_str(), static_cast<int>(first));
+        }
+        if (!is_safe_module_file_name(name.data(), name.size()))
+            fprintf(out, "note: module #%d \"%s\" is no file name: use --print, not --extract\n",
+                    static_cast<int>(first), shown.c_str());
+        for (; next_group < case_groups.size() && case_groups[next_group][0] < end; ++next_group)
+            note_case_group(library, case_groups[next_group], out);
     }
 }
 
@@ -109,6 +120,5 @@ void print_library_notes(const Library& library, FILE* out)
     if (!library.directories_read || library.structure_problem_count != 0)
         return;
     note_module_names(library, out);
-    note_names_equal_but_for_case(library, out);
     note_shared_symbols(library, out);
 }

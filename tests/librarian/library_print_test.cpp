@@ -310,10 +310,20 @@ TEST(CheckNotes, SayWhatSurprisesWithoutChangingTheVerdict)
          {object_module("BLINK", {"b1"}), object_module("BLINKY", {"b2"}), object_module("Blink", {"b3"}),
           object_module("T", {"t1"}), object_module("T", {"t2"}), object_module("t", {"t3"})},
          nullptr,
-         "note: modules #3 and #4 share the name T; only #3 can be named\n"
          "note: modules #0 BLINK and #2 Blink are one file name: extract one by one\n"
+         "note: modules #3 and #4 share the name T; only #3 can be named\n"
          "note: modules #3 T, #4 T and #5 t are one file name: extract one by one\n"
          "x.lib: intact: 6 modules, 6 symbols, 9 pages\n",
+         0},
+        // Each note at its first module: the case of OK, Ok and ok before
+        // the modules between them.
+        {"names_of_one_file_around_others",
+         {object_module("OK", {"o1"}), object_module("Ok", {"o2"}), object_module("X", {"x1"}),
+          object_module("X", {"x2"}), object_module("ok", {"o3"})},
+         nullptr,
+         "note: modules #0 OK, #1 Ok and #4 ok are one file name: extract one by one\n"
+         "note: modules #2 and #3 share the name X; only #2 can be named\n"
+         "x.lib: intact: 5 modules, 5 symbols, 8 pages\n",
          0},
         {"unprintable_name_of_two_modules",
          {object_module("ESC_X", {"e1"}), object_module("ESC_X", {"e2"})},
