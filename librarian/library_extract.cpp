@@ -73,14 +73,15 @@ bool choose_modules(const Library& library, const char* library_name, int name_c
 }
 
 // Every destination, before the first file is written: none may be the
-// library itself (by any path or link), stand in the way of a file, or be
-// another name of a file that is there.
+// library itself (by any path or link, and for "-" the file on standard
+// input), stand in the way of a file, or be another name of a file that
+// is there.
 bool destinations_free(FILE* library_stream, const char* library_name, const std::vector<Chosen>& chosen)
 {
     for (const Chosen& one : chosen) {
         const char* file = one.file_name.c_str();
         std::string real_name;
-        if (is_same_file(library_stream, file))
+        if (is_library_input(library_stream, library_name, file))
             fprintf(stderr, "%s is the library %s itself%s", file, library_name, nothing_written);
         else if (!may_be_replaced(file))
             fprintf(stderr, "%s is a folder, a device or a file you may not write%s", file, nothing_written);

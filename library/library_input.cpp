@@ -49,3 +49,8 @@ FILE* open_library_input(const char* name)
     }
     return copy;
 }
+
+bool is_library_input(FILE* stream, const char* name, const char* path)
+{
+    return is_same_file(stream, path) || (strcmp(name, "-") == 0 && is_same_file(stdin, path));
+}

@@ -19,6 +19,11 @@ constexpr long long library_input_limit = static_cast<long long>(max_library_pag
 // a large buffer that every library input shares: one is open at a time.
 FILE* open_library_input(const char* name);
 
+// True when `path` leads to the library that `stream`, opened by
+// open_library_input(name), reads: the very file, or for "-" the file
+// behind standard input, which the stream is a copy of.
+bool is_library_input(FILE* stream, const char* name, const char* path);
+
 // The frame of every mode that reads a library: opens `name` as above, runs
 // mode(stream) and closes the stream, returning mode's status. When it
 // cannot be opened, `cannot_open_format` (its one %s is the name) goes to

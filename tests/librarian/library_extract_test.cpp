@@ -17,8 +17,12 @@
 #include "test_support.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
+#include <fcntl.h>
 
 namespace fs = std::filesystem;
 
@@ -270,12 +274,42 @@ TEST(Extraction, DamagePastTheKeptProblemsIsRefused)
 }
 
 // What stands at a destination, made in the extraction's folder before the
-// run; `library` is the library's name as given on the command line.
+// run; `library` is the library's name as given on the command line, and
+// `standard_input`, when set, the file that standard input is opened on
+// (from the extraction's folder), which is then where the library lies.
 struct DestinationCase {
     const char* what;
     std::function<bool(const fs::path& folder, const fs::path& library)> setup;  // false: cannot be made here
     std::string library;
     std::string message;
+    const char* standard_input = nullptr;
+};
+
+// Descriptor 0 on a file for as long as the object lives, as `< FILE` in a
+// shell gives it; the process's own standard input comes back after.
+class StandardInputFrom {
+public:
+    explicit StandardInputFrom(const fs::path& file)
+    {
+        std::fflush(stdin);
+        saved_ = dup(0);
+        const int descriptor = open(file.string().c_str(), O_RDONLY);
+        EXPECT_GE(descriptor, 0) << file;
+        dup2(descriptor, 0);
+        close(descriptor);
+        clearerr(stdin);
+    }
+    ~StandardInputFrom()
+    {
+        dup2(saved_, 0);
+        close(saved_);
+        clearerr(stdin);
+    }
+    StandardInputFrom(const StandardInputFrom&) = delete;
+    StandardInputFrom& operator=(const StandardInputFrom&) = delete;
+
+private:
+    int saved_;
 };
 
 TEST(Extraction, EveryDestinationIsCheckedBeforeTheFirstFileIsWritten)
@@ -311,7 +345,42 @@ TEST(Extraction, EveryDestinationIsCheckedBeforeTheFirstFileIsWritten)
              return !error;
          },
          "../lib.lib", "ALPHA.obj is the library ../lib.lib itself" + nothing},
+        // The library on standard input, as `orvex --extract - < BETA.obj`.
+        {"library_on_standard_input_at_the_destination",
+         [](const fs::path& at, const fs::path& lib) {
+             fs::rename(lib, at / "BETA.obj");
+             return true;
+         },
+         "-", "BETA.obj is the library - itself" + nothing, "BETA.obj"},
+        {"hard_link_to_the_library_on_standard_input",
+         [](const fs::path& at, const fs::path& lib) {
+             std::error_code error;
+             fs::create_hard_link(lib, at / "GAMMA.obj", error);
+             return !error;
+         },
+         "-", "GAMMA.obj is the library - itself" + nothing, "../lib.lib"},
+        {"symbolic_link_to_the_library_on_standard_input",
+         [](const fs::path& at, const fs::path& lib) {
+             std::error_code error;
+             fs::create_symlink(lib, at / "ALPHA.obj", error);
+             return !error;
+         },
+         "-", "ALPHA.obj is the library - itself" + nothing, "../lib.lib"},
 #ifndef _WIN32
+        {"library_as_dev_stdin_at_the_destination",
+         [](const fs::path& at, const fs::path& lib) {
+             fs::rename(lib, at / "BETA.obj");
+             return true;
+         },
+         "/dev/stdin", "BETA.obj is the library /dev/stdin itself" + nothing, "BETA.obj"},
+#ifdef __linux__
+        {"library_as_proc_self_fd_0_at_the_destination",
+         [](const fs::path& at, const fs::path& lib) {
+             fs::rename(lib, at / "BETA.obj");
+             return true;
+         },
+         "/proc/self/fd/0", "BETA.obj is the library /proc/self/fd/0 itself" + nothing, "BETA.obj"},
+#endif
         {"pipe_at_a_destination",
          [](const fs::path& at, const fs::path&) {
              return std::system(("mkfifo '" + (at / "BETA.obj").string() + "'").c_str()) == 0;
@@ -335,11 +404,18 @@ TEST(Extraction, EveryDestinationIsCheckedBeforeTheFirstFileIsWritten)
             continue;
         }
         const std::vector<std::string> before = listing(out);
-        const ExtractRun run = extract_in(out, c.library, {});
+        ExtractRun run;
+        if (c.standard_input != nullptr) {
+            const StandardInputFrom standard_input(out / c.standard_input);
+            run = extract_in(out, c.library, {});
+        } else {
+            run = extract_in(out, c.library, {});
+        }
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.said, c.message);
         EXPECT_EQ(listing(out), before);
-        EXPECT_EQ(file_bytes((out / c.library).string()), good) << "the library is as it was";
+        const fs::path library_at = out / (c.standard_input != nullptr ? c.standard_input : c.library.c_str());
+        EXPECT_EQ(file_bytes(library_at.string()), good) << "the library is as it was";
     }
 }
 
