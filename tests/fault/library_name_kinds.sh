@@ -12,10 +12,13 @@
 # device nodes); where the machine cannot give one (not root, no unshare,
 # mounting refused) the test exits 77, reported as skipped.
 #
-#   library_name_kinds.sh ORVEX MKOBJ
+#   library_name_kinds.sh ORVEX MKOBJ [rows | signals]
+#
+# rows: the table alone; signals: the runs cut off alone; both without it.
 set -u
 orvex=$1
 mkobj=$2
+part=${3:-both}
 # What /proc shows as the run's name once it is orvex.
 orvex_comm=$(basename "$orvex" | cut -c 1-15)
 skip() { echo "SKIPPED: $*"; exit 77; }
@@ -192,6 +195,7 @@ cases+=(
   "pipe|add|full|1|none|can't write temporary file."
   "pipe|delete|full|1|none|can't open NAME."
 )
+if [ "$part" != signals ]; then
 for case in "${cases[@]}"; do
   IFS='|' read -r kind mode room want_status want_bytes message <<<"$case"
   what="$kind, $mode, $room"
@@ -218,17 +222,19 @@ for case in "${cases[@]}"; do
   check_left "$what" "$want_bytes"
   [ -n "$full" ] && [ "$kind" = pipe ] && umount tmp
 done
+fi
 
-# Cut off at a random moment: 8 runs of each kind and mode, the signals in
-# turn. The run ends as the signal ends it, or completes as it would.
+if [ "$part" != rows ]; then
+# Cut off at a random moment: 5 runs of each kind and mode, the four
+# signals in turn. The run ends as the signal ends it, or completes as it would.
 signals=(INT TERM HUP QUIT)
-signal_statuses=(130 143 129)
+signal_statuses=(130 143 129 131)
 declare -A ended=() completed=()
 run=0
 for kind in plain link link2 hard device pipe; do
   for mode in build add delete; do
-    for ((turn = 0; turn < 8; turn++, run++)); do
-      signal=${signals[run % 3]}
+    for ((turn = 0; turn < 5; turn++, run++)); do
+      signal=${signals[run % 4]}
       what="$kind, $mode, SIG$signal, run $run (seed $seed)"
       prepare "$kind"
       new_library
@@ -249,7 +255,7 @@ for kind in plain link link2 hard device pipe; do
       if [ "$status" -eq "$done_status" ]; then
         completed[$kind]=$((${completed[$kind]:-0} + 1))
         if [ "$kind" = device ]; then check_left "$what" ""; else check_left "$what" new; fi
-      elif [ "$status" -eq "${signal_statuses[run % 3]}" ]; then
+      elif [ "$status" -eq "${signal_statuses[run % 4]}" ]; then
         ended[$kind]=$((${ended[$kind]:-0} + 1))
         case $kind in
           device) check_left "$what" "" ;;
@@ -292,4 +298,5 @@ umount lib
 for kind in plain link link2 hard device pipe; do
   echo "$kind: ${ended[$kind]:-0} runs ended by the signal, ${completed[$kind]:-0} completed first"
 done
+fi
 exit $failed
