@@ -68,7 +68,7 @@ int rebuild_library(const char* library_name, LibraryTarget& target, const Parts
     return with_library_input(library_name, "can't open %s.\n", [&](FILE* stream) {
         Library library;
         std::vector<NewLibraryPart> parts;
-        if (!read_trusted_library(stream, library_name, library) || !choose(library, parts) ||
+        if (!read_trusted_library(stream, library_name, library, PAST_LIMITS_AS_BUILD) || !choose(library, parts) ||
             !kept_modules_sound(library, parts))
             return 1;
         return build_from_parts(stream, library, library_name, parts, target);

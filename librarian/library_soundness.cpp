@@ -1,23 +1,42 @@
 #include "library_soundness.h"
 
+#include "library_layout.h"
 #include "library_modes.h"
 #include "library_reader.h"
 #include "report_output.h"
 
 const char nothing_written[] = "; nothing was written.\n";
 
-bool read_trusted_library(FILE* stream, const char* library_name, Library& library)
+namespace {
+
+void print_damage_outside_bodies(const Library& library, const char* library_name)
+{
+    for (const LibraryProblem& problem : library.problems)
+        print_problem_line(library, problem, stderr);
+    fprintf(stderr, "%s is damaged outside its module bodies%s", library_name, nothing_written);
+}
+
+}  // namespace
+
+bool read_trusted_library(FILE* stream, const char* library_name, Library& library, PastLimits past_limits)
 {
     if (!read_library(stream, library)) {
         fprintf(stderr, "%s is not a readable library (orvex --check tells why).\n", library_name);
         return false;
     }
+    // Refused before its bodies are walked: the work of a mode grows with
+    // the modules, which no library of the format has more of.
+    if (past_library_limits(library)) {
+        if (past_limits == PAST_LIMITS_AS_BUILD && library.modules.size() > static_cast<size_t>(max_library_modules))
+            fputs("too many object files\n", stderr);
+        else
+            print_damage_outside_bodies(library, library_name);
+        return false;
+    }
     check_library_bodies(stream, library);
     if (library.structure_problem_count == 0)
         return true;
-    for (const LibraryProblem& problem : library.problems)
-        print_problem_line(library, problem, stderr);
-    fprintf(stderr, "%s is damaged outside its module bodies%s", library_name, nothing_written);
+    print_damage_outside_bodies(library, library_name);
     return false;
 }
 

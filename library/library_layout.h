@@ -7,6 +7,10 @@
 
 constexpr int page_size = 256;
 constexpr int32_t max_library_pages = 65536;  // page numbers are 16-bit
+// The most modules and symbols that a library holds: as many as a build
+// takes object files and exports.
+constexpr int32_t max_library_modules = 256;
+constexpr int32_t max_library_symbols = 1999;
 
 constexpr char library_stamp[] = "020916113234";
 constexpr int library_stamp_size = sizeof library_stamp - 1;

@@ -68,6 +68,10 @@ std::string describe_library_problem(const Library& library, const LibraryProble
     case LIB_SYMBOL_DIRECTORY_PAGE:
         return formatted("header puts the symbol directory on page %lld, it starts on page %lld", problem.found,
                          problem.compared_with);
+    case LIB_TOO_MANY_MODULES:
+        return formatted("module directory holds %lld modules, more than %lld", problem.found, problem.compared_with);
+    case LIB_TOO_MANY_SYMBOLS:
+        return formatted("symbol directory holds %lld symbols, more than %lld", problem.found, problem.compared_with);
     case LIB_MODULE_ORDER: return module + " is out of name order";
     case LIB_SYMBOL_ORDER:
         return "symbol #" + std::to_string(problem.entry) + " " +

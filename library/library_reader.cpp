@@ -139,6 +139,14 @@ void check_counts_and_orders(Library& library)
     if (header.symbol_count != static_cast<int32_t>(library.symbols.size()))
         add_problem(library, LIB_SYMBOL_COUNT, header_symbol_count_offset, header.symbol_count,
                     static_cast<long long>(library.symbols.size()));
+    const size_t modules = library.modules.size();
+    const size_t symbols = library.symbols.size();
+    if (modules > static_cast<size_t>(max_library_modules))
+        add_problem(library, LIB_TOO_MANY_MODULES, library.modules[max_library_modules].entry_offset,
+                    static_cast<long long>(modules), max_library_modules, max_library_modules);
+    if (symbols > static_cast<size_t>(max_library_symbols))
+        add_problem(library, LIB_TOO_MANY_SYMBOLS, library.symbols[max_library_symbols].entry_offset,
+                    static_cast<long long>(symbols), max_library_symbols, max_library_symbols);
     for (size_t k = 1; k < library.modules.size(); ++k) {
         const LibraryModule& before = library.modules[k - 1];
         const LibraryModule& module = library.modules[k];
@@ -154,9 +162,13 @@ void check_counts_and_orders(Library& library)
                 name_of(library, before.name_at, before.name_length))
                 add_problem(library, LIB_SYMBOL_ORDER, symbol.entry_offset, 0, 0, static_cast<int32_t>(i));
         }
+        // Past the header's count, or past the last module of the directory.
         if (symbol.module_number >= header.module_count)
             add_problem(library, LIB_SYMBOL_MODULE_NUMBER, symbol.entry_offset, symbol.module_number,
                         header.module_count, static_cast<int32_t>(i));
+        else if (symbol.module_number >= modules)
+            add_problem(library, LIB_SYMBOL_MODULE_NUMBER, symbol.entry_offset, symbol.module_number,
+                        static_cast<long long>(modules), static_cast<int32_t>(i));
     }
 }
 
@@ -381,6 +393,8 @@ bool is_module_body_problem(LibraryProblemCode code)
     case LIB_MODULE_COUNT:
     case LIB_SYMBOL_COUNT:
     case LIB_SYMBOL_DIRECTORY_PAGE:
+    case LIB_TOO_MANY_MODULES:
+    case LIB_TOO_MANY_SYMBOLS:
     case LIB_MODULE_ORDER:
     case LIB_SYMBOL_ORDER:
     case LIB_SYMBOL_MODULE_NUMBER:
@@ -395,6 +409,12 @@ bool is_module_body_problem(LibraryProblemCode code)
 bool module_body_damaged(const Library& library, size_t module)
 {
     return module < library.module_damaged.size() && library.module_damaged[module];
+}
+
+bool past_library_limits(const Library& library)
+{
+    return library.modules.size() > static_cast<size_t>(max_library_modules) ||
+           library.symbols.size() > static_cast<size_t>(max_library_symbols);
 }
 
 bool module_pages_sound(const Library& library, size_t module)

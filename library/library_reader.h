@@ -39,9 +39,11 @@ enum LibraryProblemCode {
     LIB_MODULE_COUNT,                // found: the header's count, compared_with: the entries
     LIB_SYMBOL_COUNT,                // found: the header's count, compared_with: the entries
     LIB_SYMBOL_DIRECTORY_PAGE,       // found: the header's page, compared_with: where the directory starts
+    LIB_TOO_MANY_MODULES,            // module: the first past the limit; found: the entries, compared_with: max_library_modules
+    LIB_TOO_MANY_SYMBOLS,            // symbol: the first past the limit; found: the entries, compared_with: max_library_symbols
     LIB_MODULE_ORDER,                // module: out of name order after the one before
     LIB_SYMBOL_ORDER,                // symbol: out of name order after the one before
-    LIB_SYMBOL_MODULE_NUMBER,        // symbol; found: its module number, compared_with: the module count
+    LIB_SYMBOL_MODULE_NUMBER,        // symbol; found: its module number, compared_with: the header's module count, or the entries when fewer
     LIB_MODULE_BEFORE_BODIES,        // module; found: its first page, compared_with: the first page after the directories
     LIB_MODULE_OVERLAP,              // module; found: its first page, compared_with: the first page after the module before
     LIB_MODULE_OUTSIDE_FILE,         // module; found: its last page, compared_with: the file's pages
@@ -131,6 +133,9 @@ struct Library {
 bool is_module_body_problem(LibraryProblemCode code);
 // True when a problem of the module's body was found.
 bool module_body_damaged(const Library& library, size_t module);
+// True when the directories hold more modules or symbols than any library
+// may: a library that no mode but the reports reads further.
+bool past_library_limits(const Library& library);
 
 // Reads the header and both directories and tests everything but the module
 // bodies: the file's length, the header record, every directory record,

@@ -14,6 +14,7 @@
 
 #include "builder_run.h"
 #include "builder_tables.h"
+#include "library/crafted_library.h"
 #include "library_fixtures.h"
 #include "library_modes.h"
 #include "test_support.h"
@@ -418,6 +419,20 @@ TEST(LibraryChange, RefusalLeavesTheLibraryAsItWas)
              ASSERT_TRUE(plain_build(lib, paths));
          },
          add_delta, "too many object files\n"},
+        // A library of more modules than a build takes is refused as the
+        // build refuses them, whatever the change would leave.
+        {"delete_from_257_modules",
+         [](Folder, const std::string& lib) { ASSERT_TRUE(write_file_bytes(lib, crafted::library(257, 257))); },
+         [](Folder, const std::string& lib, std::string&) { return remove_modules(lib, {"M00001"}); },
+         "too many object files\n"},
+        {"add_to_20000_modules",
+         [](Folder, const std::string& lib) { ASSERT_TRUE(write_file_bytes(lib, crafted::library(20000, 20000))); },
+         add_delta, "too many object files\n"},
+        {"delete_from_2000_symbols",
+         [](Folder, const std::string& lib) { ASSERT_TRUE(write_file_bytes(lib, crafted::library(256, 2000))); },
+         [](Folder, const std::string& lib, std::string&) { return remove_modules(lib, {"M00001"}); },
+         "page 96, offset 30: symbol directory holds 2000 symbols, more than 1999\n"
+         "LIB is damaged outside its module bodies; nothing was written.\n"},
         // 1 header page, 1 page of each directory and 65,533 pages of BIG
         // make 65,536; one page more is past what 16-bit page numbers reach.
         {"65537_pages",

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "library/crafted_library.h"
 #include "library_modes.h"
 #include "object_bytes.h"
 #include "platform.h"
@@ -194,6 +195,10 @@ TEST(Extraction, DamagedModuleOrUntrustedLibraryWritesNothing)
          },
          {"ALPHA"}, structure()},
         {"header_page_fill", [](Bytes& b) { b[100] = 0x55; }, {}, structure()},
+        // More modules or symbols than a build takes: refused before the
+        // bodies are read.
+        {"257_modules", [](Bytes& b) { b = crafted::library(257, 257); }, {}, structure()},
+        {"2000_symbols", [](Bytes& b) { b = crafted::library(256, 2000); }, {"M00001"}, structure()},
         {"directory_cut_short", [](Bytes& b) { b.resize(module_directory + 40); }, {}, unreadable()},
     };
     const PrivateFolder folder;

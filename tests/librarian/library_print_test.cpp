@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "library_fixtures.h"
+#include "library/crafted_library.h"
 #include "library_modes.h"
 #include "library_reader.h"
 #include "object_bytes.h"
@@ -193,6 +194,8 @@ TEST(Print, RefusesBeforeWritingAnything)
          "ESC\x7fX", "PROBLEMS module #0 ESC.X is damaged" + nothing},
         {"damaged_structure", three, [](Bytes& lib) { lib[100] = 0x55; }, "ALPHA",
          "PROBLEMS x.lib is damaged outside its module bodies" + nothing},
+        {"more_modules_than_a_build_takes", three, [](Bytes& lib) { lib = crafted::library(20000, 20000); },
+         "M00001", "PROBLEMS x.lib is damaged outside its module bodies" + nothing},
         {"unreadable", three, [](Bytes& lib) { lib.resize(page + 40); }, "ALPHA",
          "x.lib is not a readable library (orvex --check tells why).\n"},
     };

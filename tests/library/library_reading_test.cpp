@@ -3,10 +3,12 @@
 // and --check, --list and sivrak --library give one verdict.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "crafted_library.h"
 #include "library_fixtures.h"
 #include "library_modes.h"
 #include "library_reader.h"
@@ -478,6 +480,18 @@ TEST(LibraryList, PrintsWhatItCanReadAndFailsOnEveryStructuralProblem)
          },
          "module\t0\t3\t1\tALPHA\nmodule\t1\t4\t1\tBETA\nsymbol\ta_one\t2\t?\nsymbol\tb_one\t1\tBETA\n",
          "page 2, offset 2: symbol #0 a_one has module number 2, not below the module count 2\nt.lib: 1 problem\n"},
+        // The header's count is no module: a number past the directory's
+        // last module is a problem of its own.
+        {"symbol_of_the_module_after_the_last_counted_by_the_header",
+         [](Bytes& b) {
+             b[28] = 3;
+             fix_checksum(b, 0);
+             b[a_one_entry + 1] = 2;
+             fix_checksum(b, symbol_directory);
+         },
+         "module\t0\t3\t1\tALPHA\nmodule\t1\t4\t1\tBETA\nsymbol\ta_one\t2\t?\nsymbol\tb_one\t1\tBETA\n",
+         "page 0, offset 27: header counts 3 modules, the module directory holds 2\n"
+         "page 2, offset 2: symbol #0 a_one has module number 2, not below the module count 2\nt.lib: 2 problems\n"},
         {"directory_checksum", [](Bytes& b) { b[alpha_entry] ^= 0x01; }, both.c_str(),
          "page 1, offset 45: module directory record checksum does not hold\nt.lib: 1 problem\n"},
         {"symbol_directory_unreadable",
@@ -509,6 +523,56 @@ TEST(LibraryList, PrintsWhatItCanReadAndFailsOnEveryStructuralProblem)
         EXPECT_EQ(reading.list_output, listing.output);
         EXPECT_EQ(reading.list_errors, listing.errors);
         EXPECT_EQ(reading.list_status, *listing.errors == '\0' ? 0 : 1);
+    }
+}
+
+// Libraries laid out as orvex lays one out, with more modules or symbols
+// than a build takes: a problem at the page of the first entry past the
+// limit, for --check, --list and sivrak --library alike; the limits
+// themselves are intact.
+struct Crafted {
+    size_t modules;
+    size_t symbols;
+    const char* problems;  // --check's lines before the summary, and --list's
+};
+
+TEST(LibraryLimits, MoreModulesOrSymbolsThanABuildTakesAreProblems)
+{
+    const Crafted cases[] = {
+        {256, 1999, ""},
+        {257, 257, "page 24, offset 77: module directory holds 257 modules, more than 256\n"},
+        {256, 2000, "page 96, offset 30: symbol directory holds 2000 symbols, more than 1999\n"},
+        // Module numbers above 255 in the symbol directory.
+        {20000, 20000,
+         "page 24, offset 77: module directory holds 20000 modules, more than 256\n"
+         "page 1893, offset 30: symbol directory holds 20000 symbols, more than 1999\n"},
+    };
+    for (const Crafted& c : cases) {
+        SCOPED_TRACE(std::to_string(c.modules) + " modules, " + std::to_string(c.symbols) + " symbols");
+        const Bytes lib = crafted::library(c.modules, c.symbols);
+        const Reading reading = read_back(lib);
+        const std::string problems = c.problems;
+        if (problems.empty()) {
+            EXPECT_EQ(reading.check_output, "t.lib: intact: " + std::to_string(c.modules) + " modules, " +
+                                                std::to_string(c.symbols) + " symbols, " +
+                                                std::to_string(lib.size() / page) + " pages\n");
+            EXPECT_EQ(reading.check_status, 0);
+            EXPECT_EQ(reading.view_status, 0);
+            EXPECT_EQ(reading.list_status, 0);
+            continue;
+        }
+        const size_t count = static_cast<size_t>(std::count(problems.begin(), problems.end(), '\n'));
+        const std::string summary = "t.lib: " + std::to_string(count) + (count == 1 ? " problem\n" : " problems\n");
+        EXPECT_EQ(reading.check_output, problems + summary);
+        EXPECT_EQ(reading.check_status, 1);
+        EXPECT_EQ(reading.list_errors, problems + summary);
+        EXPECT_EQ(reading.list_status, 1);
+        EXPECT_EQ(reading.view_status, 1);
+        const std::string view = view_of(lib);
+        const std::string first = problems.substr(0, problems.find('\n'));
+        const std::string place = first.substr(0, first.find(':'));
+        const std::string diagnostic = "Hmm... t.lib: " + first.substr(place.size() + 2) + " (" + place + ").\n";
+        EXPECT_NE(view.find(diagnostic), std::string::npos) << diagnostic;
     }
 }
 
