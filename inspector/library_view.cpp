@@ -179,7 +179,12 @@ int inspect_library(FILE* in, const char* file_name, FILE* out)
     report->problems_shown = 0;
     start_report_text(report->text, out);
     append_formatted(report->text, "\nLIB file -> %s\n", file_name);
-    append_formatted(report->text, "filesize  = %lld bytes\n", recorded_size(in));
+    // A copy cut at the limit has no length of the input's to show.
+    if (library_input_cut(in))
+        append_formatted(report->text, "filesize  = more than %lld bytes\n",
+                         static_cast<long long>(max_library_pages) * page_size);
+    else
+        append_formatted(report->text, "filesize  = %lld bytes\n", recorded_size(in));
     Library& library = report->library;
     start_library(in, library);
     print_new_problems(*report);

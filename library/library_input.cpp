@@ -8,11 +8,16 @@
 
 namespace {
 
+// The copy that was cut, while it is open (one library input is open at a
+// time).
+FILE* cut_copy = nullptr;
+
 // Copies up to library_input_limit bytes; a read error ends the input, as
-// it ends a record walk.
-bool copy_limited(FILE* in, FILE* out)
+// it ends a record walk. `cut` tells whether the limit was reached.
+bool copy_limited(FILE* in, FILE* out, bool& cut)
 {
     static char chunk[64 * 1024];
+    cut = false;
     for (long long left = library_input_limit; left > 0;) {
         const size_t wanted = left < static_cast<long long>(sizeof chunk) ? static_cast<size_t>(left) : sizeof chunk;
         const size_t got = fread(chunk, 1, wanted, in);
@@ -21,6 +26,7 @@ bool copy_limited(FILE* in, FILE* out)
         if (got < wanted)
             break;
         left -= static_cast<long long>(got);
+        cut = left == 0;
     }
     return fflush(out) == 0 && fseek(out, 0, SEEK_SET) == 0;
 }
@@ -40,14 +46,28 @@ FILE* open_library_input(const char* name)
     FILE* copy = open_temporary_file();
     if (copy != nullptr)
         give_library_input_buffer(copy);
-    const bool copied = copy != nullptr && copy_limited(in, copy);
+    bool cut = false;
+    const bool copied = copy != nullptr && copy_limited(in, copy, cut);
     if (!standard_input)
         fclose(in);
     if (!copied && copy != nullptr) {
         fclose(copy);
         copy = nullptr;
     }
+    cut_copy = copied && cut ? copy : nullptr;
     return copy;
+}
+
+bool library_input_cut(FILE* stream)
+{
+    return stream != nullptr && stream == cut_copy;
+}
+
+void close_library_input(FILE* stream)
+{
+    if (stream == cut_copy)
+        cut_copy = nullptr;
+    fclose(stream);  // read only: nothing is lost if the close fails
 }
 
 bool is_library_input(FILE* stream, const char* name, const char* path)

@@ -19,6 +19,14 @@ constexpr long long library_input_limit = static_cast<long long>(max_library_pag
 // a large buffer that every library input shares: one is open at a time.
 FILE* open_library_input(const char* name);
 
+// True when the stream is a copy that open_library_input cut at
+// library_input_limit bytes: the input went on past every page that a
+// library can have, and the copy's length is not the input's.
+bool library_input_cut(FILE* stream);
+
+// Closes what open_library_input opened.
+void close_library_input(FILE* stream);
+
 // True when `path` leads to the library that `stream`, opened by
 // open_library_input(name), reads: the very file, or for "-" the file
 // behind standard input, which the stream is a copy of.
@@ -37,6 +45,6 @@ int with_library_input(const char* name, const char* cannot_open_format, Mode mo
         return 1;
     }
     const int status = mode(stream);
-    fclose(stream);  // read only: nothing is lost if the close fails
+    close_library_input(stream);
     return status;
 }

@@ -43,6 +43,7 @@ std::string describe_library_problem(const Library& library, const LibraryProble
     case LIB_LENGTH_NOT_PAGES:
         return formatted("file length %lld is not a whole number of 256-byte pages", problem.found);
     case LIB_TOO_MANY_PAGES: return formatted("file has %lld pages, more than 65536", problem.found);
+    case LIB_PAST_MAX_PAGES: return formatted("file has more than %lld pages", problem.found);
     case LIB_HEADER_CUT_SHORT: return "header record cut short";
     case LIB_HEADER_TYPE: return formatted("header record type is 0x%02llx, not 0xe0", problem.found);
     case LIB_HEADER_TOO_SHORT: return formatted("header record length %lld is too short for its fields", problem.found);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "library_input.h"
 #include "library_layout.h"
 #include "platform.h"
 #include "reader_internals.h"
@@ -122,6 +123,11 @@ void append_entries(Library& library, LibraryArea area, const ObjectRecord& reco
 
 void check_file_length(Library& library)
 {
+    // The copy's length is the limit's, not the input's: none to give.
+    if (library.input_cut) {
+        add_problem(library, LIB_PAST_MAX_PAGES, max_library_pages * page_bytes, max_library_pages);
+        return;
+    }
     if (library.file_size % page_bytes != 0)
         add_problem(library, LIB_LENGTH_NOT_PAGES, library.file_size - library.file_size % page_bytes,
                     library.file_size);
@@ -314,6 +320,7 @@ long long first_nonzero_byte(FILE* stream, long long from, long long to)
 void start_library(FILE* stream, Library& library)
 {
     library.file_size = recorded_size(stream);
+    library.input_cut = library_input_cut(stream);
     library.directories_read = false;
     library.bodies_page = 0;
     library.modules.clear();
@@ -377,6 +384,7 @@ bool is_module_body_problem(LibraryProblemCode code)
     case LIB_MODULE_PAGE_COUNT: return true;
     case LIB_LENGTH_NOT_PAGES:
     case LIB_TOO_MANY_PAGES:
+    case LIB_PAST_MAX_PAGES:
     case LIB_HEADER_CUT_SHORT:
     case LIB_HEADER_TYPE:
     case LIB_HEADER_TOO_SHORT:

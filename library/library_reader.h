@@ -23,6 +23,7 @@ constexpr size_t library_problem_limit = 256;
 enum LibraryProblemCode {
     LIB_LENGTH_NOT_PAGES,            // found: the file's length
     LIB_TOO_MANY_PAGES,              // found: the file's pages
+    LIB_PAST_MAX_PAGES,              // found: max_library_pages; a copy cut there (library_input_cut), its length unknown
     LIB_HEADER_CUT_SHORT,            // the file ends inside the header record
     LIB_HEADER_TYPE,                 // found: the type byte
     LIB_HEADER_TOO_SHORT,            // found: L, too short for the header's fields
@@ -106,6 +107,7 @@ struct LibrarySymbol {
 
 struct Library {
     long long file_size;
+    bool input_cut;          // the copy of a longer input, cut (library_input_cut)
     bool directories_read;   // both directories walked to their last records
     LibraryHeader header;
     int32_t bodies_page;     // the first page after the symbol directory

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "library_fixtures.h"
+#include "library_input.h"
 #include "library_modes.h"
 #include "library_reader.h"
 #include "library_view.h"
@@ -402,5 +403,27 @@ TEST(LibraryExtract, NamedModulesOnly)
     EXPECT_EQ(folder_listing(out), std::vector<std::string>{(out / "GAMMA.obj").string()});
     EXPECT_EQ(file_bytes((out / "GAMMA.obj").string()), objects[2]);
 }
+
+#ifndef _WIN32
+// An input longer than any library (an endless device here) is copied up
+// to the limit only: it has more pages than a library may, and no length of
+// its own to tell, in --check as in sivrak --library's size line.
+TEST(LibraryInput, InputPastTheLimitHasNoLengthToTell)
+{
+    CapturedOutput check, view;
+    const int status = with_library_input("/dev/zero", "can't open %s.\n", [&](FILE* stream) {
+        EXPECT_EQ(check_library(stream, "zero", check.stream()), 1);
+        return inspect_library(stream, "zero", view.stream());
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(check.text(),
+              "page 65536, offset 0: file has more than 65536 pages\n"
+              "page 0, offset 0: header record cut short\n"
+              "zero: 2 problems; the rest of the library cannot be read\n");
+    const std::string view_start = "\nLIB file -> zero\nfilesize  = more than 16777216 bytes\n\n\nHmm... zero: file has "
+                                   "more than 65536 pages (page 65536, offset 0).\n";
+    EXPECT_EQ(view.text().substr(0, view_start.size()), view_start);
+}
+#endif
 
 }  // namespace
