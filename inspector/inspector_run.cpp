@@ -76,6 +76,27 @@ void print_sivrak_title()
     fputs("object module file inspector\n", stderr);
 }
 
+namespace {
+
+// Copies the rest of `in` into `out` and rewinds it; the bytes copied in
+// `size`. A read error ends the input, as it ends a record walk.
+bool copy_whole(FILE* in, FILE* out, long long& size)
+{
+    static char chunk[64 * 1024];
+    size = 0;
+    for (;;) {
+        const size_t got = fread(chunk, 1, sizeof chunk, in);
+        if (got > 0 && fwrite(chunk, 1, got, out) != got)
+            return false;
+        size += static_cast<long long>(got);
+        if (got < sizeof chunk)
+            break;
+    }
+    return fflush(out) == 0 && fseek(out, 0, SEEK_SET) == 0;
+}
+
+}  // namespace
+
 int run_sivrak_stdin()
 {
     print_sivrak_title();
@@ -84,8 +105,27 @@ int run_sivrak_stdin()
         fprintf(stderr, "can't open %s \n", "-");
         return finish_output(stdout, 1);
     }
-    // Standard input has no size of its own to show, even when it is a file.
-    return inspect_records_of_size(in, "-", 0, stdout);
+    // A file is read where it stands, from where standard input is in it.
+    const long long recorded = recorded_size(in);
+    if (recorded > 0) {
+        const long long at = ftell(in);
+        const long long left = at < 0 ? recorded : at < recorded ? recorded - at : 0;
+        return inspect_records_of_size(in, "-", left, stdout);
+    }
+    // A pipe or a device records no size, and the size line comes first:
+    // the bytes are copied into a temporary file, and counted, before the
+    // report begins.
+    FILE* copy = open_temporary_file();
+    long long size = 0;
+    if (copy == nullptr || !copy_whole(in, copy, size)) {
+        if (copy != nullptr)
+            fclose(copy);
+        fprintf(stderr, "can't open %s \n", "-");
+        return finish_output(stdout, 1);
+    }
+    const int status = inspect_records_of_size(copy, "-", size, stdout);
+    fclose(copy);  // read only since written: nothing is lost
+    return status;
 }
 
 namespace {

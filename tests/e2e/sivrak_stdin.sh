@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # sivrak - gives the report of `sivrak FILE` for the object file on standard
 # input, from a pipe and from a redirected file alike, with "-" as its name
-# and 0 in the size line; a folder or a closed descriptor on standard input
-# cannot be opened, as a folder given by name cannot.
+# and the size of the bytes that came in the size line (of a file, those
+# after where standard input stands in it); a folder or a closed
+# descriptor on standard input cannot be opened, as a folder given by name
+# cannot.
 #
 #   sivrak_stdin.sh SIVRAK SAMPLES_DIR
 set -u
@@ -12,18 +14,28 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 for sample in "$samples"/blink.obj "$samples"/uart.obj; do
-  "$sivrak" "$sample" 2>/dev/null \
-    | sed -e "s|^OBJ file -> .*|OBJ file -> -|" -e "s|^filesize  = .*|filesize  = 0 bytes|" > "$work/expected"
+  "$sivrak" "$sample" 2>/dev/null | sed -e "s|^OBJ file -> .*|OBJ file -> -|" > "$work/expected"
   cat "$sample" | "$sivrak" - > "$work/piped" 2>/dev/null || { echo "FAIL: exit status from a pipe"; failed=1; }
   "$sivrak" - < "$sample" > "$work/redirected" 2>/dev/null || { echo "FAIL: exit status from a file"; failed=1; }
+  # A line before the object file, read by the shell: sivrak reads on from there.
+  { printf 'a line first\n'; cat "$sample"; } > "$work/after_a_line"
+  { read -r _; "$sivrak" -; } < "$work/after_a_line" > "$work/after" 2>/dev/null \
+    || { echo "FAIL: exit status from a file read into"; failed=1; }
   cmp -s "$work/expected" "$work/piped" || { echo "FAIL: $sample from a pipe"; diff "$work/expected" "$work/piped" | head; failed=1; }
-  cmp -s "$work/expected" "$work/redirected" || { echo "FAIL: $sample from a file"; failed=1; }
+  cmp -s "$work/expected" "$work/redirected" || { echo "FAIL: $sample from a file"; diff "$work/expected" "$work/redirected" | head; failed=1; }
+  cmp -s "$work/expected" "$work/after" || { echo "FAIL: $sample after a line"; diff "$work/expected" "$work/after" | head; failed=1; }
 done
+# Nothing from a pipe is 0 bytes, as an empty file is.
+printf '' | "$sivrak" - > "$work/empty_pipe" 2>/dev/null
+: > "$work/empty.obj"
+"$sivrak" "$work/empty.obj" 2>/dev/null | sed -e "s|^OBJ file -> .*|OBJ file -> -|" > "$work/empty_expected"
+cmp -s "$work/empty_expected" "$work/empty_pipe" || { echo "FAIL: an empty pipe"; diff "$work/empty_expected" "$work/empty_pipe"; failed=1; }
 # A record cut short on standard input: the message names "-".
 head -c 30 "$samples/blink.obj" | "$sivrak" - > "$work/cut" 2>/dev/null
 status=$?
 [ "$status" = 1 ] || { echo "FAIL: cut short gives status $status"; failed=1; }
 grep -qx 'Hmm... - maybe truncated or crashed. Otherwise, unknown type.' "$work/cut" || { echo "FAIL: cut-short message"; failed=1; }
+grep -qx 'filesize  = 30 bytes' "$work/cut" || { echo "FAIL: cut short: $(grep filesize "$work/cut")"; failed=1; }
 # Both streams into one place (a console, a log): the title line comes first.
 for way in stdin name; do
   if [ $way = stdin ]; then "$sivrak" - < "$samples/blink.obj" > "$work/both" 2>&1
