@@ -57,10 +57,11 @@ case "$purpose" in
     need wine wine
     need wine64 /usr/lib/wine/wine64
     # The test of the benchmark's quick run (tests/bench_quick_run.sh) and
-    # the pseudo-terminal tests (script, in util-linux, and its probe).
+    # the pseudo-terminal tests (script: util-linux's program, which Debian
+    # packages in bsdutils).
     need xxd xxd
     need bsdextrautils hexdump
-    need util-linux script
+    need bsdutils script
     ;;
   bench)
     what="benchmark tools"

@@ -58,7 +58,7 @@ count_tests() {
         # The test itself said that it cannot run here (exit status 77, a
         # GoogleTest skip), and why.
         $s++;
-        # A GoogleTest skip's message, or a script's line that begins
+        # The message of a GoogleTest skip, or the line of a script that begins
         # "SKIP:" or "SKIPPED:" (either spelling).
         my $why = $out =~ /: Skipped\n(.+)\n/ ? $1 : $out =~ /SKIP(?:PED)?: (.+)\n/ ? $1 : "no reason given";
         print "   skipped: $name: $why\n";
@@ -113,6 +113,13 @@ run_suite() {
   sed '$d' <<< "$counts"
   local p f s
   read -r p f s <<< "$(tail -n 1 <<< "$counts")"
+  # No counts (the counting itself failed): a failure, never a silent pass.
+  if ! [[ "$p $f $s" =~ ^[0-9]+\ [0-9]+\ [0-9]+$ ]]; then
+    echo "   FAILED: the tests of $dir could not be counted (full output: $dir/ctest.log)"
+    failed=$((failed + 1))
+    summary+=("$(printf '%-15s tests not counted' "$dir:")")
+    return
+  fi
   echo "   $p passed, $f failed, $s skipped (full output: $dir/ctest.log)"
   if [ -n "${ctest_repeat:-}" ]; then
     # Tests that failed once and passed when run again, named so that a
