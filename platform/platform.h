@@ -11,8 +11,10 @@
 // where the shell has expanded the wildcards. On Windows the command
 // line's wide-character arguments converted to UTF-8, so that a non-ASCII
 // file name survives, with * and ? expanded to the matching names in name
-// order (not in the program's name, nor in an argument that begins with
-// '-'); argc becomes their count. Valid for the whole run.
+// order as a POSIX shell matches them (long names only, a leading dot only
+// by a dot; not in the program's name, an argument that begins with '-',
+// /? nor a wildcard in quotes), and a first argument /? read as --help;
+// argc becomes their count. Valid for the whole run.
 char** program_arguments(int& argc, char** argv);
 
 // Called once, first thing in a tool's run, before any output or setvbuf

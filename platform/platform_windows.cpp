@@ -94,39 +94,158 @@ HANDLE handle_to_ask(const char* path)
 
 namespace {
 
-bool has_wildcard(const std::string& argument)
+bool is_wildcard(wchar_t c) { return c == L'*' || c == L'?'; }
+
+// One argument of the command line as the program reads it, and whether a
+// wildcard in it stood inside quotes, where the user meant it as written.
+struct CommandLineArgument {
+    std::wstring text;
+    bool quoted_wildcard;
+};
+
+// The arguments after the program's name, split as CommandLineToArgvW and
+// the C library split them: white space between arguments; "..." holds
+// white space; 2n backslashes before a quote are n and the quote counts,
+// 2n+1 are n and a quote as written; "" inside quotes is one quote.
+std::vector<CommandLineArgument> arguments_after_name(const wchar_t* line)
 {
-    return argument.find_first_of("*?") != std::string::npos;
+    // The program's name: up to the closing quote, or to white space.
+    const wchar_t* c = line;
+    if (*c == L'"') {
+        ++c;
+        while (*c != L'\0' && *c != L'"')
+            ++c;
+        if (*c == L'"')
+            ++c;
+    }
+    while (*c != L'\0' && *c != L' ' && *c != L'\t')
+        ++c;
+    std::vector<CommandLineArgument> arguments;
+    for (;;) {
+        while (*c == L' ' || *c == L'\t')
+            ++c;
+        if (*c == L'\0')
+            return arguments;
+        CommandLineArgument argument{std::wstring(), false};
+        bool in_quotes = false;
+        while (*c != L'\0' && (in_quotes || (*c != L' ' && *c != L'\t'))) {
+            if (*c == L'\\') {
+                size_t backslashes = 0;
+                while (*c == L'\\') {
+                    ++backslashes;
+                    ++c;
+                }
+                if (*c != L'"') {
+                    argument.text.append(backslashes, L'\\');
+                    continue;
+                }
+                argument.text.append(backslashes / 2, L'\\');
+                if (backslashes % 2 == 1) {
+                    argument.text += L'"';
+                    ++c;
+                }
+                continue;
+            }
+            if (*c == L'"') {
+                if (in_quotes && c[1] == L'"') {
+                    argument.text += L'"';
+                    c += 2;
+                } else {
+                    in_quotes = !in_quotes;
+                    ++c;
+                }
+                continue;
+            }
+            if (in_quotes && is_wildcard(*c))
+                argument.quoted_wildcard = true;
+            argument.text += *c++;
+        }
+        arguments.push_back(argument);
+    }
 }
 
 // Where the last part of a name begins: after its last folder separator,
 // or after a drive's colon ("C:*.obj").
-size_t last_part_start(const std::string& name)
+size_t last_part_start(const std::wstring& name)
 {
-    const size_t separator = name.find_last_of("/\\");
-    if (separator != std::string::npos)
+    const size_t separator = name.find_last_of(L"/\\");
+    if (separator != std::wstring::npos)
         return separator + 1;
-    return name.size() >= 2 && name[1] == ':' ? 2 : 0;
+    return name.size() >= 2 && name[1] == L':' ? 2 : 0;
 }
 
-// The names that the pattern's last part matches, as the system matches
-// them (any case; * and ? as in cmd), each after the pattern's folder part
-// as written, in name order: their UTF-8 bytes compared as unsigned values,
-// as the tools order every name. None when nothing matches, or when the
-// folder part holds a wildcard itself (which the system does not expand).
-std::vector<std::string> names_matching(const std::string& pattern)
+// A name's characters in upper case (for matching in any case), each a
+// whole code point, so that ? takes a character outside the BMP whole.
+std::vector<unsigned> folded_characters(std::wstring text)
+{
+    if (!text.empty())
+        CharUpperBuffW(&text[0], static_cast<DWORD>(text.size()));
+    std::vector<unsigned> characters;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            characters.push_back(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00u));
+            ++i;
+        } else {
+            characters.push_back(unit);
+        }
+    }
+    return characters;
+}
+
+// * any run of characters, ? one character, anything else itself.
+bool matches(const std::vector<unsigned>& name, const std::vector<unsigned>& pattern)
+{
+    size_t n = 0, p = 0;
+    size_t star = std::string::npos, star_at = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == L'*') {
+            star = p++;
+            star_at = n;
+        } else if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++star_at;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == L'*')
+        ++p;
+    return p == pattern.size();
+}
+
+// The names that the pattern's last part matches as a POSIX shell matches
+// them, but in any case: each long name of the folder (the system's own
+// search would match the 8.3 short names too: *.obj finds uart.obj_old as
+// UART~1.OBJ), one that begins with a dot only for a pattern that does,
+// never . and ..; each after the pattern's folder part as written, in
+// name order: their UTF-8 bytes compared as unsigned values, as the tools
+// order every name. None when nothing matches, or when the folder part
+// holds a wildcard itself (which is not expanded).
+std::vector<std::string> names_matching(const std::wstring& pattern)
 {
     std::vector<std::string> names;
-    const std::wstring wide_pattern = wide_from_utf8(pattern.c_str());
+    const size_t last_part_at = last_part_start(pattern);
+    const std::wstring folder = pattern.substr(0, last_part_at);
+    const std::wstring last_part = pattern.substr(last_part_at);
+    if (last_part.empty() || folder.find_first_of(L"*?") != std::wstring::npos)
+        return names;
+    const std::vector<unsigned> folded_pattern = folded_characters(last_part);
     WIN32_FIND_DATAW found;
     const HANDLE search =
-        FindFirstFileExW(wide_pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+        FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
         return names;
-    const std::string folder = pattern.substr(0, last_part_start(pattern));
+    const std::string folder_as_written = utf8_from_wide(folder.c_str());
     do {
-        if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0)
-            names.push_back(folder + utf8_from_wide(found.cFileName));
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L".." || (name[0] == L'.' && last_part[0] != L'.'))
+            continue;
+        if (matches(folded_characters(name), folded_pattern))
+            names.push_back(folder_as_written + utf8_from_wide(name.c_str()));
     } while (FindNextFileW(search, &found));
     FindClose(search);
     std::sort(names.begin(), names.end());
@@ -141,20 +260,34 @@ char** program_arguments(int& argc, char** argv)
     // name outside it has already become '?'. The wide command line has
     // them whole.
     int wide_count = 0;
-    wchar_t** wide_arguments = CommandLineToArgvW(GetCommandLineW(), &wide_count);
+    const wchar_t* command_line = GetCommandLineW();
+    wchar_t** wide_arguments = CommandLineToArgvW(command_line, &wide_count);
     if (wide_arguments == nullptr || wide_count != argc)
         return argv;
+    // Which wildcards stood in quotes is known only from the raw command
+    // line; when its reading differs from the system's (a form of quoting
+    // read otherwise), no argument is expanded.
+    std::vector<CommandLineArgument> read = arguments_after_name(command_line);
+    bool read_alike = read.size() + 1 == static_cast<size_t>(wide_count);
+    for (size_t i = 0; read_alike && i < read.size(); ++i)
+        read_alike = read[i].text == wide_arguments[i + 1];
     // A Windows program gets its command line unexpanded: the wildcards
     // that a POSIX shell would expand are expanded here, in every argument
-    // but the program's name and option words (anything from a '-' on, such
-    // as -sub=). A pattern that matches nothing stays as written, so that
-    // the usual "can't open" follows.
+    // but the program's name, option words (anything from a '-' on, such
+    // as -sub=), /? and a wildcard in quotes. A pattern that matches
+    // nothing stays as written, so that the usual "can't open" follows.
+    // /? as the first argument, as Windows programs have it, is --help.
     static std::vector<std::string>* texts = new std::vector<std::string>;
     for (int i = 0; i < wide_count; ++i) {
-        const std::string argument = utf8_from_wide(wide_arguments[i]);
+        const std::wstring wide_argument = wide_arguments[i];
+        std::string argument = utf8_from_wide(wide_argument.c_str());
+        const bool help_word = argument == "/?";
+        if (i == 1 && help_word)
+            argument = "--help";
         std::vector<std::string> matches;
-        if (i > 0 && argument[0] != '-' && has_wildcard(argument))
-            matches = names_matching(argument);
+        if (i > 0 && read_alike && !read[i - 1].quoted_wildcard && !help_word && argument[0] != '-' &&
+            wide_argument.find_first_of(L"*?") != std::wstring::npos)
+            matches = names_matching(wide_argument);
         if (matches.empty())
             texts->push_back(argument);
         else

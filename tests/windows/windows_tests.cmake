@@ -101,3 +101,11 @@ set_tests_properties(windows/console_shows_utf8 PROPERTIES
 add_test(NAME windows/resources_in_executables
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/resources.sh
     ${CMAKE_RC_COMPILER} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${PROJECT_VERSION})
+
+# * and ? matched against long names only, a dot at the start only by a
+# dot, and a wildcard in quotes taken as written.
+add_test(NAME windows/wildcards_as_a_posix_shell_expands
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/wildcards.sh ${HOST_TOOLS_DIR} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set_tests_properties(windows/wildcards_as_a_posix_shell_expands PROPERTIES
+  ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
+  FIXTURES_REQUIRED wine_prefix)
