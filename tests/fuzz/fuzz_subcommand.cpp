@@ -77,7 +77,11 @@ std::vector<std::string> words_of(const std::string& line)
     std::vector<std::string> words;
     size_t at = 0;
     for (;;) {
-        while (at < text.size() && is_white(text[at])) ++at;
+        // Before a line's first word a whole UTF-8 byte order mark is white
+        // space too.
+        while (at < text.size() &&
+               (is_white(text[at]) || (words.empty() && text.compare(at, 3, "\xEF\xBB\xBF") == 0)))
+            at += is_white(text[at]) ? 1 : 3;
         if (at == text.size()) break;
         const size_t start = at;
         while (at < text.size() && !is_white(text[at])) ++at;
