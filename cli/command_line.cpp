@@ -1,8 +1,12 @@
 #include "command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "platform.h"
 #include "report_output.h"
 
 bool is_word(const char* argument, const char* word) { return strcmp(argument, word) == 0; }
@@ -28,12 +32,101 @@ CommandLine read_command_line(int argc, char** argv, bool (*is_tool_option)(cons
     return line;
 }
 
+namespace {
+
+// The column after `text` when it starts at column `column` (a tab to the
+// next multiple of 8).
+size_t column_after(const std::string& text, size_t column)
+{
+    for (char c : text)
+        column = c == '\t' ? (column / 8 + 1) * 8 : column + 1;
+    return column;
+}
+
+// One line of the help in lines shorter than `columns`: a line that is
+// longer is broken between words, its later lines indented to where its
+// description starts (after the line's last run of two spaces, such as
+// "orvex --list LIBFILE      list the modules"), or not at all. `below`
+// puts every description on a line of its own under its command. A word
+// longer than the room stays whole on a line of its own.
+std::string laid_out_line(const std::string& line, size_t columns, bool below)
+{
+    const size_t gap = line.rfind("  ");
+    if (column_after(line, 0) < columns && !(below && gap != std::string::npos))
+        return line + "\n";
+    size_t start = 0;
+    while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
+        ++start;
+    std::string head = line.substr(0, start);
+    if (gap != std::string::npos && gap > start) {
+        start = line.find_first_not_of(' ', gap);
+        head = line.substr(0, start);
+    }
+    size_t indent = column_after(head, 0);
+    if (below && gap != std::string::npos) {
+        // Too little room beside the commands: the description below them.
+        head = line.substr(0, line.find_last_not_of(' ', gap) + 1) + "\n" + std::string(16, ' ');
+        indent = 16;
+    }
+    std::string result = head;
+    size_t column = column_after(head.substr(head.rfind('\n') == std::string::npos ? 0 : head.rfind('\n') + 1), 0);
+    bool line_empty = true;
+    for (size_t at = start; at < line.size();) {
+        const size_t end = std::min(line.find(' ', at), line.size());
+        const std::string word = line.substr(at, end - at);
+        at = end + 1;
+        if (word.empty())
+            continue;
+        if (!line_empty && column + 1 + word.size() >= columns) {
+            result += "\n" + std::string(indent, ' ');
+            column = indent;
+            line_empty = true;
+        }
+        if (!line_empty) {
+            result += ' ';
+            ++column;
+        }
+        result += word;
+        column += word.size();
+        line_empty = false;
+    }
+    return result + "\n";
+}
+
+// The help as the system's console shows it (help_columns), else as written.
+std::string laid_out(const std::string& text)
+{
+    if (help_columns == 0)
+        return text;
+    const size_t columns = static_cast<size_t>(help_columns);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    // Where a description beside its command would have less than half
+    // the width, every description goes under its command, alike.
+    bool below = false;
+    for (const std::string& line : lines) {
+        const size_t gap = line.rfind("  ");
+        if (gap != std::string::npos && column_after(line, 0) >= columns &&
+            column_after(line.substr(0, line.find_first_not_of(' ', gap)), 0) * 2 > columns)
+            below = true;
+    }
+    std::string result;
+    for (const std::string& line : lines)
+        result += laid_out_line(line, columns, below);
+    return result;
+}
+
+}  // namespace
+
 bool answer_common_form(const CommandLine& line, const CommonAnswers& answers, int& status)
 {
     switch (line.form) {
     case COMMAND_HELP:
-        fputs(answers.help_text, stdout);
-        fputs(answers.help_last_line.c_str(), stdout);
+        fputs(laid_out(answers.help_text + answers.help_last_line).c_str(), stdout);
         status = finish_output(stdout, 0);
         return true;
     case COMMAND_VERSION:

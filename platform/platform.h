@@ -37,8 +37,18 @@ void prepare_standard_streams();
 
 // How a tool's help names one of its manual pages: "orvex(1)" where they
 // are installed for man; on Windows, whose zip holds them as text in the
-// folder doc beside the executables, "doc\\orvex.1.txt".
+// folder doc beside the executables, that folder's whole name
+// ("C:\\tools\\doc\\orvex.1.txt").
 std::string manual_page(const char* name, int section);
+
+// The console width that a tool's help is laid out for on Windows, whose
+// console shows a longer line broken anywhere (80); 0 elsewhere, where
+// the help stays as written.
+#ifdef _WIN32
+constexpr int help_columns = 80;
+#else
+constexpr int help_columns = 0;
+#endif
 
 // The characters that end a folder's part of a path: "/" on POSIX
 // systems; "/", "\\" and the drive's ":" on Windows.

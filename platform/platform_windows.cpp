@@ -460,7 +460,28 @@ void prepare_standard_streams()
 
 std::string manual_page(const char* name, int section)
 {
-    return std::string("doc\\") + name + "." + std::to_string(section) + ".txt";
+    // In the folder doc beside the executable, not in the current folder.
+    std::wstring executable(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, &executable[0], static_cast<DWORD>(executable.size()));
+        if (length == 0) {
+            executable.clear();
+            break;
+        }
+        if (length < executable.size()) {
+            executable.resize(length);
+            break;
+        }
+        executable.resize(executable.size() * 2);
+    }
+    if (executable.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        executable.replace(0, 8, L"\\\\");
+    else if (executable.compare(0, 4, L"\\\\?\\") == 0)
+        executable.erase(0, 4);
+    const size_t separator = executable.find_last_of(L"\\/");
+    const std::string folder =
+        separator == std::wstring::npos ? std::string() : utf8_from_wide(executable.substr(0, separator + 1).c_str());
+    return folder + "doc\\" + name + "." + std::to_string(section) + ".txt";
 }
 
 const char folder_separators[] = "/\\:";

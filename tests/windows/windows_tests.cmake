@@ -109,3 +109,11 @@ add_test(NAME windows/wildcards_as_a_posix_shell_expands
 set_tests_properties(windows/wildcards_as_a_posix_shell_expands PROPERTIES
   ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
   FIXTURES_REQUIRED wine_prefix)
+
+# /? is --help; the help fits an 80-column console and names the manual
+# pages in the folder doc beside the executable.
+add_test(NAME windows/help_fits_console_and_names_doc_folder
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/help.sh ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set_tests_properties(windows/help_fits_console_and_names_doc_folder PROPERTIES
+  ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
+  FIXTURES_REQUIRED wine_prefix)
