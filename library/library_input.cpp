@@ -60,7 +60,9 @@ FILE* open_library_input(const char* name)
 
 bool library_input_cut(FILE* stream)
 {
-    return stream != nullptr && stream == cut_copy;
+    // The length too: a stream closed without close_library_input may leave
+    // its address to another.
+    return stream != nullptr && stream == cut_copy && recorded_size(stream) == library_input_limit;
 }
 
 void close_library_input(FILE* stream)

@@ -24,7 +24,8 @@ FILE* open_library_input(const char* name);
 // library can have, and the copy's length is not the input's.
 bool library_input_cut(FILE* stream);
 
-// Closes what open_library_input opened.
+// Closes what open_library_input opened (fclose, and the copy is no
+// longer taken for a cut one).
 void close_library_input(FILE* stream);
 
 // True when `path` leads to the library that `stream`, opened by
