@@ -115,6 +115,18 @@ bool take_names(int argc, char** argv, BuildForm form, RunNames& run)
 // name; see build_library_from.
 const ObjectSource* object_sources = nullptr;
 
+// The old library that the sources read from, closed as soon as the new
+// one is written and before it takes the old one's place: Windows cannot
+// replace a file that is open.
+FILE* old_library = nullptr;
+
+void close_old_library()
+{
+    if (old_library != nullptr)
+        fclose(old_library);  // read only: nothing is lost if the close fails
+    old_library = nullptr;
+}
+
 ScanResult scan_object_at(int32_t i, const char* name)
 {
     if (object_sources == nullptr || object_sources[i].stream == nullptr)
@@ -181,6 +193,7 @@ bool write_library(const char* library_name, LibraryTarget& target, const Librar
     }
     const bool staged = output.staged != nullptr;
     const OnePassOutcome written = write_library_in_one_pass(output.stream, plan);
+    close_old_library();
     if (written.result != ONE_PASS_OK || !flush_stream(output.stream)) {
         discard_library_output(output);
         if (written.result == ONE_PASS_OBJECT_CANNOT_OPEN)
@@ -264,16 +277,18 @@ int refuse_orvex_option(const char* argument)
 }
 
 int build_library_from(int argc, char** argv, const char* const* shown_names, const ObjectSource* sources,
-                       LibraryTarget& target)
+                       LibraryTarget& target, FILE* read_until_written)
 {
     reset_builder_tables();
     shown_object_names = shown_names;
     object_sources = sources;
+    old_library = read_until_written;
     RunNames run{};
     const bool built =
         take_names(argc, argv, BUILD_FROM_NAMES, run) && scan_objects(run) && build_library(run.names[1], &target);
     shown_object_names = nullptr;
     object_sources = nullptr;
+    close_old_library();
     close_module_copies();
     return built ? 0 : 1;
 }

@@ -46,9 +46,13 @@ struct ObjectSource {
 // line (argv[1] the library, argv[2] on the object files); the messages
 // call object file i shown_names[i] where that is not null (a module of the
 // library, as "all.lib(UART)"), and sources, when not null, say where each
-// is read from. Returns the exit status.
+// is read from. `read_until_written`, when not null, is the stream that
+// they read (the old library): the build closes it as soon as the new
+// library is written, before that takes the old one's place (Windows
+// cannot replace an open file), and on every other path. Returns the exit
+// status.
 int build_library_from(int argc, char** argv, const char* const* shown_names, const ObjectSource* sources,
-                       LibraryTarget& target);
+                       LibraryTarget& target, FILE* read_until_written);
 
 // The same run's first steps alone, for the object files the user gave:
 // the limit on their number and the scans, with the build's messages; each

@@ -82,7 +82,8 @@ int add_to_library(const char* library_name, int object_count, char** object_fil
         !module_names_distinct(module_names, object_files))
         return 1;
     if (!holds_library(library_name))
-        return build_library_from(static_cast<int>(names.size()), names.data(), nullptr, sources.data(), target);
+        return build_library_from(static_cast<int>(names.size()), names.data(), nullptr, sources.data(), target,
+                                  nullptr);
     return rebuild_library(library_name, target, [&](const Library& library, std::vector<NewLibraryPart>& parts) {
         parts = parts_after_adding(library, module_names, object_files, sources);
         return true;

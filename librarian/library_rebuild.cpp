@@ -50,7 +50,8 @@ int build_from_parts(FILE* library_stream, const Library& library, const char* l
         names.push_back(const_cast<char*>(kept ? shown_names[i].c_str() : parts[i].object_file));
         shown.push_back(kept ? shown_names[i].c_str() : nullptr);
     }
-    return build_library_from(static_cast<int>(names.size()), names.data(), shown.data(), sources.data(), target);
+    return build_library_from(static_cast<int>(names.size()), names.data(), shown.data(), sources.data(), target,
+                              library_stream);
 }
 
 }  // namespace
@@ -65,12 +66,19 @@ bool library_name_writable(const char* mode, const char* library_name)
 
 int rebuild_library(const char* library_name, LibraryTarget& target, const PartsChooser& choose)
 {
-    return with_library_input(library_name, "can't open %s.\n", [&](FILE* stream) {
-        Library library;
-        std::vector<NewLibraryPart> parts;
-        if (!read_trusted_library(stream, library_name, library, PAST_LIMITS_AS_BUILD) || !choose(library, parts) ||
-            !kept_modules_sound(library, parts))
-            return 1;
-        return build_from_parts(stream, library, library_name, parts, target);
-    });
+    // Opened here, not by with_library_input: the build closes it once the
+    // new library is written.
+    FILE* stream = open_library_input(library_name);
+    if (stream == nullptr) {
+        fprintf(stderr, "can't open %s.\n", library_name);
+        return 1;
+    }
+    Library library;
+    std::vector<NewLibraryPart> parts;
+    if (!read_trusted_library(stream, library_name, library, PAST_LIMITS_AS_BUILD) || !choose(library, parts) ||
+        !kept_modules_sound(library, parts)) {
+        fclose(stream);  // read only: nothing is lost if the close fails
+        return 1;
+    }
+    return build_from_parts(stream, library, library_name, parts, target);
 }

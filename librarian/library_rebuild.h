@@ -31,6 +31,7 @@ using PartsChooser = std::function<bool(const Library& library, std::vector<NewL
 
 // Reads and checks the library, lets `choose` list the new library's
 // parts, refuses a kept module whose body is damaged, and builds the
-// library from the parts while the old one is held open, into `target`,
-// which the caller has taken. Returns the exit status.
+// library from the parts while the old one is held open (until the new one
+// is written), into `target`, which the caller has taken. Returns the exit
+// status.
 int rebuild_library(const char* library_name, LibraryTarget& target, const PartsChooser& choose);

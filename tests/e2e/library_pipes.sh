@@ -120,7 +120,7 @@ pipe_status=$?
 head -c $((65537 * 256)) /dev/zero | "$orvex" --check - > large.out 2>&1
 status=$?
 [ "$status" = 1 ] || fail "65537 pages from a pipe: exit status $status"
-grep -q '^page 65536, offset 0: file has 65537 pages, more than 65536$' large.out || fail "65537 pages: $(cat large.out)"
+grep -q '^page 65536, offset 0: file has more than 65536 pages$' large.out || fail "65537 pages: $(cat large.out)"
 head -c $((65536 * 256)) /dev/zero | "$orvex" --check - > limit.out 2>&1
 grep -q 'more than 65536' limit.out && fail "65536 pages from a pipe count as too many"
 timeout 60 "$orvex" --check /dev/zero > zero.out 2>&1
