@@ -39,6 +39,11 @@ int main(int argc, char** argv)
     // Both reports gather their own text into 64 KiB pieces, which a buffer
     // here would only copy once more: the stream writes them at once.
     setvbuf(stdout, nullptr, _IONBF, 0);
+    // To a file or a pipe the report's bytes go as they stand, a field's LF
+    // too, which a Windows text stream would give a CR; its lines end in LF
+    // there as on every system. A console shows no field's control byte.
+    if (!is_terminal(stdout))
+        set_binary_mode(stdout);
     const CommonAnswers answers{"sivrak", SIVRAK_VERSION, help_text,
                                 "Exit status 0 when the file was read to its end, 1 otherwise. See " +
                                     manual_page("sivrak", 1) + ".\n",

@@ -117,3 +117,11 @@ add_test(NAME windows/help_fits_console_and_names_doc_folder
 set_tests_properties(windows/help_fits_console_and_names_doc_folder PROPERTIES
   ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
   FIXTURES_REQUIRED wine_prefix)
+
+# sivrak.exe's report into a file or a pipe: the Linux sivrak's bytes, a
+# field's LF and CR LF as they stand.
+add_test(NAME windows/report_bytes_unchanged
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/report_bytes.sh ${HOST_TOOLS_DIR} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set_tests_properties(windows/report_bytes_unchanged PROPERTIES
+  ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
+  FIXTURES_REQUIRED wine_prefix)
