@@ -141,8 +141,9 @@ bool truncate_file(FILE* stream, long long size);
 FILE* create_file_beside(const char* target, std::string& created_path);
 
 // False when the last part of `path` is longer than its folder's file
-// system lets a name be, so that no file can ever stand there; true
-// where that cannot be known.
+// system lets a name be, so that no file can ever stand there (on Windows
+// also when it holds a colon after the drive's: x.lib:stream names a
+// stream of x.lib); true where that cannot be known.
 bool name_fits_its_folder(const char* path);
 
 // Puts the file `from` in the place of `to` in one step: whoever opens `to`

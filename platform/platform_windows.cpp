@@ -863,7 +863,15 @@ bool name_fits_its_folder(const char* path)
     // most longest_name UTF-16 units.
     const std::string target = path;
     const std::wstring leaf = wide_from_utf8(target.c_str() + last_part_at(target));
-    return leaf.size() <= longest_name;
+    if (leaf.size() > longest_name)
+        return false;
+    // A colon after the drive's names a stream of another file
+    // (x.lib:stream, ab:c.lib: stream c.lib of the file ab), never a file.
+    size_t part = target.find_last_of("/\\");
+    part = part == std::string::npos ? 0 : part + 1;
+    const bool drive = part == 0 && target.size() >= 2 && target[1] == ':' &&
+                       ((target[0] >= 'A' && target[0] <= 'Z') || (target[0] >= 'a' && target[0] <= 'z'));
+    return target.find(':', drive ? 2 : part) == std::string::npos;
 }
 
 bool replace_file(const char* from, const char* to)
@@ -1034,16 +1042,30 @@ std::wstring final_path_of(HANDLE handle)
     return path;
 }
 
-// The one byte that a lock covers. Windows byte-range locks are mandatory
-// for the bytes they cover, so the byte lies far past the end of any file:
-// every handle may still read and write the file, and only the runs that
-// ask for the lock wait for each other.
-OVERLAPPED lock_range()
+// The lock of a library is a named mutex of the session, not a lock on
+// the file: Windows cannot replace a file that a handle holds open, and
+// the library is replaced while the lock is held. The mutex's name comes
+// from the full path, case folded; the system gives it back when a run
+// ends in any way.
+std::wstring lock_name(const char* path)
 {
-    OVERLAPPED range{};
-    range.Offset = 0xFFFFFFFEu;
-    range.OffsetHigh = 0x7FFFFFFFu;
-    return range;
+    const std::wstring wide_path = wide_from_utf8(path);
+    if (!convertible(path, wide_path) || wide_path.empty())
+        return std::wstring();
+    wchar_t full[32768];
+    const DWORD length = GetFullPathNameW(wide_path.c_str(), sizeof full / sizeof full[0], full, nullptr);
+    if (length == 0 || length >= sizeof full / sizeof full[0])
+        return std::wstring();
+    CharLowerBuffW(full, length);
+    // A 64-bit hash of the path: a mutex's name may hold no backslash.
+    unsigned long long hash = 14695981039346656037ull;
+    for (DWORD i = 0; i < length; ++i) {
+        const wchar_t c = full[i] == L'/' ? L'\\' : full[i];
+        hash = (hash ^ static_cast<unsigned long long>(c)) * 1099511628211ull;
+    }
+    wchar_t name[64];
+    swprintf(name, sizeof name / sizeof name[0], L"Local\\orvex-library-%016llx", hash);
+    return name;
 }
 
 HANDLE lock_handle(FileLock lock)
@@ -1075,54 +1097,33 @@ bool final_link_target(const char* path, std::string& target)
 
 FileLock lock_exclusively(const char* path)
 {
-    const std::wstring wide_path = wide_from_utf8(path);
-    if (!convertible(path, wide_path) || wide_path.empty())
+    const std::wstring name = lock_name(path);
+    if (name.empty())
         return no_file_lock;
-    const HANDLE handle =
-        CreateFileW(wide_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (mutex == nullptr)
         return no_file_lock;
-    // A folder's handle takes no byte-range lock, nor does a device's.
-    BY_HANDLE_FILE_INFORMATION file_information;
-    const bool regular = GetFileType(handle) == FILE_TYPE_DISK &&
-                         GetFileInformationByHandle(handle, &file_information) &&
-                         (file_information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-    // Without LOCKFILE_FAIL_IMMEDIATELY the call waits until the lock is free.
-    OVERLAPPED range = lock_range();
-    if (!regular || !LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &range)) {
-        CloseHandle(handle);
+    // A run that ended while it held the mutex leaves it abandoned: taken.
+    const DWORD waited = WaitForSingleObject(mutex, INFINITE);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        CloseHandle(mutex);
         return no_file_lock;
     }
-    return static_cast<FileLock>(reinterpret_cast<intptr_t>(handle));
+    return static_cast<FileLock>(reinterpret_cast<intptr_t>(mutex));
 }
 
 bool lock_is_at(FileLock lock, const char* path)
 {
-    if (lock == no_file_lock)
-        return false;
-    const HANDLE named_handle = handle_to_ask(path);
-    if (named_handle == INVALID_HANDLE_VALUE)
-        return false;
-    BY_HANDLE_FILE_INFORMATION locked_information;
-    BY_HANDLE_FILE_INFORMATION named_information;
-    const bool same = GetFileInformationByHandle(lock_handle(lock), &locked_information) &&
-                      GetFileInformationByHandle(named_handle, &named_information) &&
-                      locked_information.dwVolumeSerialNumber == named_information.dwVolumeSerialNumber &&
-                      locked_information.nFileIndexHigh == named_information.nFileIndexHigh &&
-                      locked_information.nFileIndexLow == named_information.nFileIndexLow;
-    CloseHandle(named_handle);
-    return same;
+    // The mutex is the name's: whoever replaced the file held it meanwhile.
+    (void)path;
+    return lock != no_file_lock;
 }
 
 void unlock(FileLock lock)
 {
     if (lock == no_file_lock)
         return;
-    // Given back before the close: a closed handle's locks go only when the
-    // system gets round to it.
-    OVERLAPPED range = lock_range();
-    UnlockFileEx(lock_handle(lock), 0, 1, 0, &range);
+    ReleaseMutex(lock_handle(lock));
     CloseHandle(lock_handle(lock));
 }
 
