@@ -13,6 +13,7 @@
 #include "lower_case.h"
 #include "object_scan.h"
 #include "ordering.h"
+#include "platform.h"
 #include "report_output.h"
 #include "subcommand_file.h"
 
@@ -161,6 +162,12 @@ bool library_name_accepted(const char* library_name)
 {
     if (holds_object_file(library_name)) {
         fprintf(stderr, "\n%s is an object file; it is not overwritten.\n", message_name(library_name).c_str());
+        return false;
+    }
+    // Opened in no way, for reading nor writing (another program holds it
+    // without sharing, on Windows), it is not known to be no library.
+    if (first_byte_of_file(library_name) == unreadable_file && !may_open_for_writing(library_name)) {
+        fprintf(stderr, "\ncan't open %s; it is not overwritten.\n", message_name(library_name).c_str());
         return false;
     }
     if (!may_hold_a_library(library_name)) {

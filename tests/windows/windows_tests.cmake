@@ -125,3 +125,12 @@ add_test(NAME windows/report_bytes_unchanged
 set_tests_properties(windows/report_bytes_unchanged PROPERTIES
   ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
   FIXTURES_REQUIRED wine_prefix)
+
+# A library that another program holds open without sharing is one that
+# can't be opened, not one that is no library.
+add_executable(hold_file ${CMAKE_CURRENT_LIST_DIR}/hold_file.cpp)
+add_test(NAME windows/held_library_cannot_be_opened
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/held_library.sh ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${PROJECT_SOURCE_DIR}/samples)
+set_tests_properties(windows/held_library_cannot_be_opened PROPERTIES
+  ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
+  FIXTURES_REQUIRED wine_prefix)
