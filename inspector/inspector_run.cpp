@@ -78,18 +78,56 @@ void print_sivrak_title()
 
 namespace {
 
-// Copies the rest of `in` into `out` and rewinds it; the bytes copied in
-// `size`. A read error ends the input, as it ends a record walk.
+// Where the record walk over a stream stands, byte by byte: the report
+// ends at a record whose length byte is below 2, so no byte after it is
+// ever shown, and an endless device or pipe of such bytes (zeros) ends
+// there too instead of filling the temporary-file area.
+struct WalkPlace {
+    long long body_left;  // bytes of the current record after its header
+    bool type_read;       // its type byte, and not yet its length byte
+};
+
+// The bytes of `bytes` that the walk takes; false when it ends among them.
+bool walk_takes(WalkPlace& place, const char* bytes, size_t count, size_t& taken)
+{
+    for (taken = 0; taken < count;) {
+        if (place.body_left > 0) {
+            const size_t skipped = place.body_left < static_cast<long long>(count - taken)
+                                       ? static_cast<size_t>(place.body_left)
+                                       : count - taken;
+            taken += skipped;
+            place.body_left -= static_cast<long long>(skipped);
+            continue;
+        }
+        const uint8_t byte = static_cast<uint8_t>(bytes[taken++]);
+        if (!place.type_read) {
+            place.type_read = true;
+            continue;
+        }
+        place.type_read = false;
+        if (byte < record_header_size)
+            return false;
+        place.body_left = byte - record_header_size;
+    }
+    return true;
+}
+
+// Copies the rest of `in` into `out`, up to where the record walk ends,
+// and rewinds it; the bytes copied in `size`. A read error ends the input,
+// as it ends a record walk.
 bool copy_whole(FILE* in, FILE* out, long long& size)
 {
     static char chunk[64 * 1024];
     size = 0;
+    WalkPlace place{0, false};
     for (;;) {
         const size_t got = fread(chunk, 1, sizeof chunk, in);
-        if (got > 0 && fwrite(chunk, 1, got, out) != got)
+        size_t taken = 0;
+        const bool goes_on = walk_takes(place, chunk, got, taken);
+        if (taken > 0 && fwrite(chunk, 1, taken, out) != taken)
             return false;
-        size += static_cast<long long>(got);
-        if (got < sizeof chunk)
+        size += static_cast<long long>(taken);
+        if (!goes_on || got < sizeof chunk)
             break;
     }
     return fflush(out) == 0 && fseek(out, 0, SEEK_SET) == 0;

@@ -56,4 +56,16 @@ for way in folder closed; do
   cmp -s "$work/by_name.out" "$work/$way.out" || { echo "FAIL: $way on standard input: standard output"; failed=1; }
   cmp -s "$work/expected.err" "$work/$way.err" || { echo "FAIL: $way on standard input: $(cat "$work/$way.err")"; failed=1; }
 done
+# Endless zeros, from a device and from a pipe: the walk ends at the first
+# record, whose length is 0, and so does the copy of what came in: the
+# report says so at once, and the temporary folder never fills.
+mkdir "$work/area"
+for way in device pipe; do
+  if [ $way = device ]; then TMPDIR="$work/area" timeout 20 "$sivrak" - < /dev/zero > "$work/zeros" 2>/dev/null
+  else cat /dev/zero | TMPDIR="$work/area" timeout 20 "$sivrak" - > "$work/zeros" 2>/dev/null; fi
+  status=$?
+  [ "$status" = 1 ] || { echo "FAIL: endless zeros from a $way: exit status $status"; failed=1; }
+  grep -qx 'filesize  = 2 bytes' "$work/zeros" || { echo "FAIL: endless zeros from a $way: $(grep filesize "$work/zeros")"; failed=1; }
+  [ -z "$(ls -A "$work/area")" ] || { echo "FAIL: endless zeros from a $way left files"; failed=1; }
+done
 exit $failed
