@@ -59,18 +59,21 @@ cases=(
   "nobody|root 0777|root 0666|build|0||new.lib|root"
   "nobody|root 1777|root 0666|build|0||new.lib|root"
   "root|root 0755|root:daemon 0644|build|0||new.lib|root:daemon"
+  "root|root 0755|nobody:root 0644|build|0||new.lib|nobody:root"
   "nobody|nobody 0755|nobody 0444|extract|1|ALPHA.obj is a folder, a device or a file you may not write; nothing was written.|old.ref|nobody"
   "root|root 0755|nobody 0644|extract|0||in.obj|nobody"
   "nobody|root 0777|root 0666|extract|0||in.obj|root"
   "nobody|root 0755|- -|extract|1|can't write ALPHA.obj.|-|-"
   "nobody|root 1777|root link|extract|1|can't write ALPHA.obj.|old.ref|root"
 )
-# root, nobody, or root as the user with the group daemon: the same user,
-# another group.
+# root, nobody, root as the user with the group daemon (the same user,
+# another group), or nobody with the group root (another user, the same
+# group).
 owner_of() {
   case $1 in
     root) echo 0:0 ;;
     root:daemon) echo "0:$(getent group daemon | cut -d: -f3)" ;;
+    nobody:root) echo "$(id -u nobody):0" ;;
     *) echo "$other" ;;
   esac
 }
