@@ -32,7 +32,8 @@ void route_console_output();
 // take its descriptor and receive a report or be taken for the input;
 // has_open_file still says it has none. On POSIX systems a write to a pipe
 // whose reader is gone fails (EPIPE) instead of ending the process, so
-// that the run cleans up and reports it.
+// that the run cleans up and reports it. On Windows Ctrl+C and the other
+// console events end every run from here on with the status of Ctrl+C.
 void prepare_standard_streams();
 
 // How a tool's help names one of its manual pages: "orvex(1)" where they

@@ -451,11 +451,17 @@ void route_console_output()
     atexit(finish_console_relay);
 }
 
+namespace {
+void install_console_handler();
+}  // namespace
+
 void prepare_standard_streams()
 {
     // A program started without a standard stream has no descriptor for
     // it at all (fileno -2), which no file of the tool's can take; Windows
-    // has no SIGPIPE.
+    // has no SIGPIPE. Ctrl+C ends every run through the handler below,
+    // with the status of Ctrl+C, whenever it comes.
+    install_console_handler();
 }
 
 std::string manual_page(const char* name, int section)
@@ -966,14 +972,20 @@ void remove_recorded_path()
 }
 
 // Ctrl+C, Ctrl+Break, a closed console window, log-off and shut-down. The
-// handler returns FALSE so that the next handler, the system's, ends the
-// process as it would without this one.
+// handler runs on a thread of its own while the run goes on: it takes the
+// hold of hold_ending_signals, so that no file is made and registered
+// while it removes the registered one, and ends the process itself with
+// that hold still taken, with the status that the system gives a process
+// ended by Ctrl+C. Were it to let go first (and leave the end to the
+// system's handler), the run could make its next file in between and
+// leave it behind.
 BOOL WINAPI remove_on_console_event(DWORD)
 {
     AcquireSRWLockExclusive(&ending_signals_hold);
     remove_recorded_path();
-    ReleaseSRWLockExclusive(&ending_signals_hold);
-    return FALSE;
+    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    for (;;)
+        Sleep(INFINITE);
 }
 
 void install_console_handler()

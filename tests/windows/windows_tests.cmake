@@ -134,3 +134,11 @@ add_test(NAME windows/held_library_cannot_be_opened
 set_tests_properties(windows/held_library_cannot_be_opened PROPERTIES
   ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
   FIXTURES_REQUIRED wine_prefix)
+
+# Ctrl+C (SIGINT of the Wine process) ends --extract with the status of
+# Ctrl+C and leaves no file behind; skipped (77) when every run ends first.
+add_test(NAME windows/ctrl_c_ends_run_and_leaves_nothing
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/ctrl_c.sh ${HOST_TOOLS_DIR} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set_tests_properties(windows/ctrl_c_ends_run_and_leaves_nothing PROPERTIES
+  ENVIRONMENT "TOOL_RUNNER=sh ${wine_run} ${wine_prefix}"
+  FIXTURES_REQUIRED wine_prefix SKIP_RETURN_CODE 77)
