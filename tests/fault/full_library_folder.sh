@@ -19,8 +19,8 @@ skip() { echo "SKIPPED: $*"; exit 77; }
 if [ "${ORVEX_PRIVATE_MOUNTS:-}" != yes ]; then
   [ "$(id -u)" -eq 0 ] || skip "needs root to mount a tmpfs in a private mount namespace"
   command -v unshare >/dev/null 2>&1 || skip "no unshare on this machine"
-  unshare --mount --propagation private sh -c 'mount -t tmpfs -o size=4k tmpfs /mnt' 2>/dev/null ||
-    skip "unshare --mount with a tmpfs is not permitted here"
+  why=$(unshare --mount --propagation private sh -c 'mount -t tmpfs -o size=4k tmpfs /mnt' 2>&1) ||
+    skip "no private mount namespace with a tmpfs here (in a chroot, make its root a mount point): $why"
   ORVEX_PRIVATE_MOUNTS=yes exec unshare --mount --propagation private bash "$0" "$@"
 fi
 

@@ -16,8 +16,8 @@ source "$(dirname "$0")/objects.sh"
 skip() { echo "SKIPPED: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "needs root to mount a tmpfs in a private mount namespace"
 command -v unshare >/dev/null 2>&1 || skip "no unshare on this machine"
-unshare --mount --propagation private sh -c 'mount -t tmpfs -o size=4k tmpfs /tmp' 2>/dev/null ||
-  skip "unshare --mount with a tmpfs over /tmp is not permitted here"
+why=$(unshare --mount --propagation private sh -c 'mount -t tmpfs -o size=4k tmpfs /tmp' 2>&1) ||
+  skip "no private mount namespace with a tmpfs over /tmp here (in a chroot, make its root a mount point): $why"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
