@@ -22,14 +22,16 @@ bool seek_to(FILE* stream, long offset, int origin)
     return fseek(stream, offset, origin) == 0;
 }
 
+// A write that failed earlier leaves the stream's error flag set, even
+// where the flush that follows has nothing left to write.
 bool flush_stream(FILE* stream)
 {
-    return fflush(stream) == 0;
+    return fflush(stream) == 0 && !ferror(stream);
 }
 
 bool close_stream(FILE* stream)
 {
-    const bool flushed = fflush(stream) == 0;
+    const bool flushed = fflush(stream) == 0 && !ferror(stream);
     const bool closed = fclose(stream) == 0;
     return flushed && closed;
 }

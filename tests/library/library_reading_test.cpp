@@ -320,6 +320,13 @@ TEST(LibraryReading, EveryPageBelongsToAnAreaAndTheToolsAgree)
          "page 1, offset 0: module directory record cut short\n"
          "t.lib: 1 problem; the rest of the library cannot be read\n",
          1},
+        // The same in a library longer than a directory may be: cut short,
+        // not too long.
+        {"module_directory_record_with_a_length_byte_of_1_in_a_large_library",
+         alpha_and_beta(alpha_padded(600000)), [](Bytes& b) { b[module_directory + 1] = 1; },
+         "page 1, offset 0: module directory record cut short\n"
+         "t.lib: 1 problem; the rest of the library cannot be read\n",
+         1},
         {"module_directory_unreadable", alpha_and_beta(alpha),
          [](Bytes& b) {
              b[module_directory] = 0x14;
