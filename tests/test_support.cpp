@@ -95,3 +95,18 @@ int exit_status_of(int system_result)
     return WIFEXITED(system_result) ? WEXITSTATUS(system_result) : -1;
 #endif
 }
+
+FILE* refusing_stream(const std::string& path)
+{
+    FILE* made = fopen(path.c_str(), "wb");
+    if (made == nullptr || fclose(made) != 0) return nullptr;
+    FILE* stream = fopen(path.c_str(), "rb");
+    if (stream == nullptr) return nullptr;
+    setvbuf(stream, nullptr, _IONBF, 0);
+    if (fputc('x', stream) != EOF) {
+        fclose(stream);
+        return nullptr;
+    }
+    clearerr(stream);
+    return stream;
+}

@@ -32,6 +32,12 @@ private:
 // temporary file can be made. The caller closes it.
 FILE* stream_over(const std::vector<uint8_t>& bytes);
 
+// A stream on which every write fails: the file at `path` (in the test's
+// folder), made empty and opened for reading only, unbuffered so that each
+// write is refused at once. Null when it cannot be made, or when it takes
+// a byte after all.
+FILE* refusing_stream(const std::string& path);
+
 // A binary stream to write to, whose bytes text() gives back.
 class CapturedOutput {
 public:

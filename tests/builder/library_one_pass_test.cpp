@@ -62,23 +62,6 @@ Bytes module_of_size(const std::string& name, size_t size)
     return file;
 }
 
-// A stream on which every write fails: a file of the test's folder opened
-// for reading only, unbuffered so that each write is refused at once.
-// Null when it cannot be made, or when it takes a byte after all.
-FILE* refusing_stream(const std::string& path)
-{
-    if (!write_file_bytes(path, {})) return nullptr;
-    FILE* stream = fopen(path.c_str(), "rb");
-    if (stream == nullptr) return nullptr;
-    setvbuf(stream, nullptr, _IONBF, 0);
-    if (fputc('x', stream) != EOF) {
-        fclose(stream);
-        return nullptr;
-    }
-    clearerr(stream);
-    return stream;
-}
-
 class OnePass : public ::testing::Test {
 protected:
     void SetUp() override { reset_builder_tables(); }

@@ -58,24 +58,6 @@ std::vector<RecordShape> records_of(const Bytes& bytes, bool modules, size_t* ze
     return shapes;
 }
 
-// A stream on which every write fails: a file of the test's folder opened
-// for reading only, unbuffered so that each write is refused at once.
-// Null when it cannot be made, or when it takes a byte after all.
-FILE* refusing_stream(const PrivateFolder& folder)
-{
-    const std::string path = folder.file("read_only");
-    if (!write_file_bytes(path, {})) return nullptr;
-    FILE* stream = fopen(path.c_str(), "rb");
-    if (stream == nullptr) return nullptr;
-    setvbuf(stream, nullptr, _IONBF, 0);
-    if (fputc('x', stream) != EOF) {
-        fclose(stream);
-        return nullptr;
-    }
-    clearerr(stream);
-    return stream;
-}
-
 enum Table { MODULES, SYMBOLS };
 
 class Writer : public ::testing::Test {
@@ -213,7 +195,7 @@ TEST_F(Writer, AppendCopiesMultiplesOfTheBufferWhole)
 TEST_F(Writer, FailedWritesAreReported)
 {
     const PrivateFolder folder;
-    FILE* refusing = refusing_stream(folder);
+    FILE* refusing = refusing_stream(folder.file("read_only"));
     ASSERT_NE(refusing, nullptr);
     set_names(SYMBOLS, {3});
     EXPECT_EQ(write_symbol_directory(refusing), DIRECTORY_WRITE_FAILED);
