@@ -56,6 +56,11 @@ for way in folder closed; do
   cmp -s "$work/by_name.out" "$work/$way.out" || { echo "FAIL: $way on standard input: standard output"; failed=1; }
   cmp -s "$work/expected.err" "$work/$way.err" || { echo "FAIL: $way on standard input: $(cat "$work/$way.err")"; failed=1; }
 done
+# No temporary file for the copy of a pipe: it cannot be opened.
+cat "$samples/blink.obj" | TMPDIR="$work/missing" "$sivrak" - > "$work/no_copy.out" 2> "$work/no_copy.err"
+status=$?
+[ "$status" = 1 ] || { echo "FAIL: a pipe with no temporary folder gives status $status"; failed=1; }
+grep -qx "can't open - " "$work/no_copy.err" || { echo "FAIL: a pipe with no temporary folder: $(cat "$work/no_copy.err")"; failed=1; }
 # Endless zeros, from a device and from a pipe: the walk ends at the first
 # record, whose length is 0, and so does the copy of what came in: the
 # report says so at once, and the temporary folder never fills.

@@ -307,6 +307,17 @@ TEST(LibraryReading, EveryPageBelongsToAnAreaAndTheToolsAgree)
              fix_checksum(b, 0);
          },
          "page 0, offset 29: header counts 1 symbol, the symbol directory holds 2\nt.lib: 1 problem\n", 1},
+        // ALPHA exports a_one twice; the directory lists it once, and a_onf
+        // in place of the second: each export is matched by one listing.
+        {"an_export_more_often_than_listed", alpha_and_beta(object_module("ALPHA", {"a_one", "a_one"})),
+         [](Bytes& b) {
+             b[a_one_entry + 8 + 3 + 4] = 'f';
+             fix_checksum(b, symbol_directory);
+         },
+         "page 3, offset 53: module #0 ALPHA: exports a_one, not in the symbol directory\n"
+         "page 3, offset 0: module #0 ALPHA: the symbol directory lists a_onf for it, but it does not export it\n"
+         "t.lib: 2 problems\n",
+         0},
         {"symbol_of_no_module", alpha_and_beta(alpha),
          [](Bytes& b) {
              b[a_one_entry + 1] = 2;
