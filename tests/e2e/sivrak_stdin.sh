@@ -13,7 +13,12 @@ samples=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
-for sample in "$samples"/blink.obj "$samples"/uart.obj; do
+# The samples, and blink.obj with a record of 2 bytes (its header alone)
+# after its first record, which the copy of a pipe must pass on too.
+first_length=$(od -An -tu1 -j1 -N1 "$samples/blink.obj" | tr -d ' ')
+{ head -c "$first_length" "$samples/blink.obj"; printf '\375\002'; tail -c +"$((first_length + 1))" "$samples/blink.obj"; } \
+  > "$work/two_byte_record.obj"
+for sample in "$samples"/blink.obj "$samples"/uart.obj "$work/two_byte_record.obj"; do
   "$sivrak" "$sample" 2>/dev/null | sed -e "s|^OBJ file -> .*|OBJ file -> -|" > "$work/expected"
   cat "$sample" | "$sivrak" - > "$work/piped" 2>/dev/null || { echo "FAIL: exit status from a pipe"; failed=1; }
   "$sivrak" - < "$sample" > "$work/redirected" 2>/dev/null || { echo "FAIL: exit status from a file"; failed=1; }

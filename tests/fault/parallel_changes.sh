@@ -74,5 +74,29 @@ at_once --add new.lib "${added[@]}"
 holds_exactly "20 adds where no library was" new.lib "${added_modules[@]}"
 at_once --delete new.lib "${added_modules[@]:1}"
 holds_exactly "19 deletes" new.lib P00
+# A run waits for the lock that another holds (flock(1) here): on the
+# library, and on its folder while no library is there. It has not
+# touched the library after half a second, and ends once the lock is free.
+if command -v flock >/dev/null 2>&1; then
+  for held in c.lib .; do
+    library=c.lib
+    [ "$held" = . ] && library=later.lib
+    before=$(cat "$library" 2>/dev/null | cksum)
+    flock "$held" sleep 1.5 &
+    holder=$!
+    sleep 0.3
+    "$orvex" --add "$library" b00.obj 2>/dev/null &
+    run=$!
+    sleep 0.6
+    what="a run while the lock on $held is held"
+    kill -0 "$run" 2>/dev/null || complain "$what: it did not wait"
+    [ "$(cat "$library" 2>/dev/null | cksum)" = "$before" ] || complain "$what: $library changed before the lock was free"
+    wait "$holder"
+    wait "$run" || complain "$what: exit status $? once the lock was free"
+    "$orvex" --list "$library" 2>/dev/null | grep -q $'^module\t.*\tB00$' || complain "$what: B00 is not in $library"
+  done
+else
+  echo "flock(1) is not installed: the waits for a held lock are not tried"
+fi
 [ "$failed" -eq 0 ] && echo "every change of 79 runs at once is in the library"
 exit $failed

@@ -112,5 +112,16 @@ for case in "${cases[@]}"; do
     complain "$label: ${file#at/} belongs to $(stat -c %u:%g "$file"), not to $want_owner"
   [ "$(ls -A at)" = "${file#at/}" ] || complain "$label: the folder holds $(ls -A at | tr '\n' ' ')"
 done
+# A file that the user may neither read nor write (mode 0000, another
+# user's) cannot be opened: it is said so, and the file is left as it is.
+rm -rf at && mkdir at && cp old.ref at/lib.lib && chmod 0000 at/lib.lib && chmod 0777 at
+(cd at && run_as nobody ../orvex lib.lib ../in.obj) 2> stderr.txt
+status=$?
+what="nobody, build, a file of mode 0000"
+[ "$status" -eq 1 ] || complain "$what: exit status $status, expected 1"
+[ "$(cat stderr.txt)" = "$banner"$'\n\n'"can't open lib.lib; it is not overwritten." ] ||
+  complain "$what: standard error was: $(cat stderr.txt)"
+cmp -s at/lib.lib old.ref || complain "$what: lib.lib changed"
+[ "$(ls -A at)" = lib.lib ] || complain "$what: the folder holds $(ls -A at | tr '\n' ' ')"
 [ "$failed" -eq 0 ] && echo "every case: replaced only where it may be written, with its owner kept"
 exit $failed
