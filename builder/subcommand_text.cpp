@@ -78,8 +78,10 @@ void put_utf8(TextReader& reader, int32_t character)
 void start_text(TextReader& reader, FILE* file)
 {
     reader = TextReader{file, TEXT_BYTES, {}, 0, 0, no_unit};
+    // A UTF-8 mark is the lines' business (white space before a line's
+    // first word); only a UTF-16 mark changes how the bytes are read.
     const int first = getc(file);
-    if (first != 0xEF && first != 0xFF && first != 0xFE) {
+    if (first != 0xFF && first != 0xFE) {
         give_back(reader, first);
         return;
     }
@@ -93,17 +95,7 @@ void start_text(TextReader& reader, FILE* file)
         return;
     }
     give_back(reader, first);
-    if (first != 0xEF || second != 0xBB) {
-        give_back(reader, second);
-        return;
-    }
-    const int third = getc(file);
-    if (third == 0xBF) {
-        reader.pending_count = 0;  // the UTF-8 byte order mark: passed over
-        return;
-    }
     give_back(reader, second);
-    give_back(reader, third);
 }
 
 int next_text_byte(TextReader& reader)

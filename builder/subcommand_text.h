@@ -1,7 +1,8 @@
-// The text of a subcommand file as UTF-8 bytes, one at a time: a UTF-8 byte
-// order mark at its start is skipped, and a file that starts with a UTF-16
-// byte order mark (little- or big-endian, as PowerShell writes its text
-// files) is converted as it is read. Any other file is given byte for byte.
+// The text of a subcommand file as UTF-8 bytes, one at a time: a file that
+// starts with a UTF-16 byte order mark (little- or big-endian, as
+// PowerShell writes its text files) is converted as it is read. Any other
+// file is given byte for byte; a UTF-8 byte order mark is left to the
+// lines, whose white space it is before a line's first word.
 // A few bytes of state, whatever the file's size.
 #pragma once
 
@@ -9,7 +10,7 @@
 #include <cstdio>
 
 enum TextEncoding : int32_t {
-    TEXT_BYTES = 0,     // as it stands (a UTF-8 byte order mark already passed)
+    TEXT_BYTES = 0,     // as it stands
     TEXT_UTF16_LE = 1,
     TEXT_UTF16_BE = 2,
 };

@@ -93,12 +93,12 @@ std::string laid_out_line(const std::string& line, size_t columns, bool below)
     return result + "\n";
 }
 
-// The help as the system's console shows it (help_columns), else as written.
-std::string laid_out(const std::string& text)
+}  // namespace
+
+std::string help_laid_out(const std::string& text, size_t columns)
 {
-    if (help_columns == 0)
+    if (columns == 0)
         return text;
-    const size_t columns = static_cast<size_t>(help_columns);
     std::vector<std::string> lines;
     for (size_t at = 0; at < text.size();) {
         const size_t end = std::min(text.find('\n', at), text.size());
@@ -120,13 +120,12 @@ std::string laid_out(const std::string& text)
     return result;
 }
 
-}  // namespace
-
 bool answer_common_form(const CommandLine& line, const CommonAnswers& answers, int& status)
 {
     switch (line.form) {
     case COMMAND_HELP:
-        fputs(laid_out(answers.help_text + answers.help_last_line).c_str(), stdout);
+        fputs(help_laid_out(answers.help_text + answers.help_last_line, static_cast<size_t>(help_columns)).c_str(),
+              stdout);
         status = finish_output(stdout, 0);
         return true;
     case COMMAND_VERSION:

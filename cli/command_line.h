@@ -47,3 +47,10 @@ struct CommonAnswers {
 // line, sets `status` (help and version: 0, or 1 when standard output could
 // not be written) and returns true. False for the other forms.
 bool answer_common_form(const CommandLine& line, const CommonAnswers& answers, int& status);
+
+// The help as a console of `columns` columns shows it whole: every line
+// shorter than that, broken between words, a command's description
+// indented to where it starts, or under the command where beside it would
+// leave less than half the width; 0 columns: as written. Windows' console
+// wraps a line at its last column, so the help is laid out there.
+std::string help_laid_out(const std::string& text, size_t columns);

@@ -472,3 +472,73 @@ TEST(CommandLine, FirstArgumentDecidesTheForm)
 }
 
 }  // namespace
+
+namespace {
+
+// The words of a text, in order, whatever the white space between them.
+std::vector<std::string> words_of(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text + " ") {
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+size_t columns_of(const std::string& line)
+{
+    size_t column = 0;
+    for (const char c : line) column = c == '\t' ? (column / 8 + 1) * 8 : column + 1;
+    return column;
+}
+
+}  // namespace
+
+// The help as a console of a given width shows it: every line shorter than
+// the width, every word kept in its order, a description's later lines
+// under its start, and with too little room every description under its
+// command.
+TEST(CommandLine, HelpLaidOutForAConsoleKeepsEveryWordWithinItsWidth)
+{
+    const std::string help =
+        "orvex, the library builder.\n"
+        "\torvex --list LIBFILE                      list the modules and the symbols of a library, "
+        "one line each, tab-separated\n"
+        "\torvex --print LIBFILE MODULE              write one module's object file to standard output\n"
+        "\n"
+        "A last paragraph of plain text that is long enough to be broken between its words at least once.\n";
+    EXPECT_EQ(help_laid_out(help, 0), help) << "0 columns: as written";
+    for (const size_t columns : {size_t(80), size_t(60)}) {
+        SCOPED_TRACE(columns);
+        const std::string laid = help_laid_out(help, columns);
+        EXPECT_EQ(words_of(laid), words_of(help));
+        std::vector<std::string> lines;
+        for (size_t at = 0; at < laid.size();) {
+            const size_t end = laid.find('\n', at);
+            lines.push_back(laid.substr(at, end - at));
+            at = end + 1;
+        }
+        for (const std::string& line : lines) EXPECT_LT(columns_of(line), columns) << line;
+        // The --list line goes on under the start of its description.
+        const std::string description = "list the modules";
+        size_t list_line = 0;
+        while (list_line < lines.size() && lines[list_line].find(description) == std::string::npos) ++list_line;
+        ASSERT_LT(list_line + 1, lines.size());
+        const std::string& first = lines[list_line];
+        const size_t indent = columns_of(first.substr(0, first.find(description)));
+        const std::string& next = lines[list_line + 1];
+        EXPECT_EQ(next.find_first_not_of(' '), indent) << next;
+    }
+    // At 40 columns the commands leave less than half the width: every
+    // description goes under its command, 16 columns in.
+    const std::string narrow = help_laid_out(help, 40);
+    EXPECT_EQ(words_of(narrow), words_of(help));
+    EXPECT_NE(narrow.find("\torvex --list LIBFILE\n                list the"), std::string::npos) << narrow;
+    EXPECT_NE(narrow.find("\torvex --print LIBFILE MODULE\n                write one"), std::string::npos) << narrow;
+}
