@@ -318,6 +318,17 @@ TEST(LibraryReading, EveryPageBelongsToAnAreaAndTheToolsAgree)
          "page 3, offset 0: module #0 ALPHA: the symbol directory lists a_onf for it, but it does not export it\n"
          "t.lib: 2 problems\n",
          0},
+        // BETA of 0 pages, its page zero bytes but the first: no module's
+        // stray byte, since BETA has no record that could end its pages.
+        {"a_byte_after_a_module_of_no_pages", alpha_and_beta(alpha),
+         [](Bytes& b) {
+             set_entry(b, beta_entry, page_count_field, 0);
+             std::fill(b.begin() + 4 * page + 1, b.begin() + 5 * page, 0);
+         },
+         "page 4, offset 0: module #1 BETA: no module header record with a name\n"
+         "page 4, offset 0: module #1 BETA: the symbol directory lists b_one for it, but it does not export it\n"
+         "page 4, offset 0: page 4 belongs to no module\nt.lib: 3 problems\n",
+         0},
         {"symbol_of_no_module", alpha_and_beta(alpha),
          [](Bytes& b) {
              b[a_one_entry + 1] = 2;
