@@ -95,13 +95,16 @@ OutputResult copy_staged_library(LibraryOutput& output, int64_t size)
     if (out == nullptr)
         return OUTPUT_CANNOT_CREATE;
     const long long old_size = recorded_size(out);
+    // Held from the room on: the room may lengthen the file, which an
+    // ending signal must not leave so.
+    hold_ending_signals();
     if (!allocate_file_room(out, size)) {
         // The room may have been taken in part: the old length again.
         truncate_file(out, old_size);
         fclose(out);
+        release_ending_signals();
         return OUTPUT_WRITE_FAILED;
     }
-    hold_ending_signals();
     LibraryResult copied = seek_to(out, 0, SEEK_SET) ? append_file(out, output.staged) : LIBRARY_WRITE_FAILED;
     if (copied == LIBRARY_OK && !truncate_file(out, size))
         copied = LIBRARY_WRITE_FAILED;
