@@ -1,6 +1,7 @@
 #include "inspector_run.h"
 
 #include "block_lines.h"
+#include "checked_io.h"
 #include "input_file.h"
 #include "object_record.h"
 #include "platform.h"
@@ -124,13 +125,13 @@ bool copy_whole(FILE* in, FILE* out, long long& size)
         const size_t got = fread(chunk, 1, sizeof chunk, in);
         size_t taken = 0;
         const bool goes_on = walk_takes(place, chunk, got, taken);
-        if (taken > 0 && fwrite(chunk, 1, taken, out) != taken)
+        if (!write_bytes(out, chunk, taken))
             return false;
         size += static_cast<long long>(taken);
         if (!goes_on || got < sizeof chunk)
             break;
     }
-    return fflush(out) == 0 && fseek(out, 0, SEEK_SET) == 0;
+    return flush_stream(out) && seek_to(out, 0, SEEK_SET);
 }
 
 }  // namespace
