@@ -61,11 +61,11 @@ bool lock_what_stands_at(LibraryTarget& target)
     return true;
 }
 
-bool open_staged(LibraryOutput& output, FILE* temporary)
+// The library goes into the run's temporary file first.
+void stage_in(LibraryOutput& output, FILE* temporary)
 {
     output.staged = temporary;
     output.stream = temporary;
-    return true;
 }
 
 // The staged library, from its start, onto the target's own bytes.
@@ -191,12 +191,16 @@ bool open_library_output(LibraryOutput& output, LibraryTarget& target, FILE* tem
             // No new file can be made beside it (a folder the user may not
             // write) or given its owner: its own bytes are rewritten.
             target.kind = TARGET_REWRITTEN;
-            opened = open_staged(output, temporary);
+            stage_in(output, temporary);
+            opened = true;
         }
     } else if (target.kind == TARGET_REWRITTEN) {
-        opened = may_open_for_writing(path) && open_staged(output, temporary);
+        opened = may_open_for_writing(path);
+        if (opened)
+            stage_in(output, temporary);
     } else {
-        opened = open_staged(output, temporary);
+        stage_in(output, temporary);
+        opened = true;
     }
     if (output.staged != temporary && temporary != nullptr)
         fclose(temporary);  // never written: nothing is lost
