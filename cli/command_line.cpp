@@ -138,3 +138,34 @@ bool answer_common_form(const CommandLine& line, const CommonAnswers& answers, i
     }
     return false;
 }
+
+ModeOptions read_mode_options(int argc, char** argv, int first)
+{
+    ModeOptions options;
+    int at = first;
+    for (; at < argc; ++at) {
+        const char* word = argv[at];
+        if (is_word(word, "--")) {
+            ++at;
+            break;
+        }
+        if (is_word(word, "--json")) {
+            options.json = true;
+        } else if (is_word(word, "--number")) {
+            options.by_number = true;
+        } else if (is_word(word, "-C") || is_word(word, "--output")) {
+            if (at + 1 == argc) {
+                options.missing_value = true;
+                ++at;
+                break;
+            }
+            options.folder = argv[++at];
+        } else if (strncmp(word, "--output=", 9) == 0) {
+            options.folder = word + 9;
+        } else {
+            break;
+        }
+    }
+    options.first_operand = at;
+    return options;
+}

@@ -54,3 +54,19 @@ bool answer_common_form(const CommandLine& line, const CommonAnswers& answers, i
 // leave less than half the width; 0 columns: as written. Windows' console
 // wraps a line at its last column, so the help is laid out there.
 std::string help_laid_out(const std::string& text, size_t columns);
+
+// The option words that may follow a mode word (orvex --list, sivrak):
+// --json; --number (the module arguments are module numbers); -C DIR,
+// --output DIR and --output=DIR (where extracted files go); and "--",
+// which ends them. The first other word is the first operand, whatever it
+// begins with, so that a name such as "-x" is still a name.
+struct ModeOptions {
+    bool json = false;
+    bool by_number = false;
+    const char* folder = nullptr;
+    int first_operand = 0;    // index into argv
+    bool missing_value = false;  // -C or --output as the last word
+};
+
+// Reads the option words of argv[first] onwards.
+ModeOptions read_mode_options(int argc, char** argv, int first);
