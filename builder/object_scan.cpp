@@ -1,5 +1,6 @@
 #include "object_scan.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -15,25 +16,48 @@
 #include "record_fields.h"
 #include "record_layout.h"
 
+ScanRefusal scan_refusal;
+long long scan_record_count;
+
 namespace {
+
+// A refusal of the record being taken: its reason, and the byte it names
+// as a record offset (-1: none).
+ScanResult refuse(ScanResult result, ScanReason reason, int at = -1, int value = 0)
+{
+    scan_refusal.reason = reason;
+    scan_refusal.byte_offset = at < 0 ? -1 : scan_refusal.record_offset + at;
+    scan_refusal.value = value;
+    return result;
+}
+
+// The first byte of a module name outside 0x20 to 0x7E.
+int first_unprintable(const uint8_t* bytes, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (!all_bytes_printable(bytes + i, 1))
+            return i;
+    return -1;
+}
 
 // Names and the bytes that locate them are taken only from the body.
 ScanResult take_module_header(int32_t index, const ObjectRecord& record)
 {
     if (!field_in_body(record, module_variant_offset, 1))
-        return SCAN_UNSUPPORTED;
+        return refuse(SCAN_UNSUPPORTED, REASON_HEADER_NO_VARIANT);
     const uint8_t variant = record.bytes[module_variant_offset];
     if (!builder_accepts_variant(variant))
-        return SCAN_UNSUPPORTED;
+        return refuse(SCAN_UNSUPPORTED, REASON_VARIANT, module_variant_offset, variant);
     const int p = *module_name_offset(variant);
     if (!counted_text_in_body(record, p))
-        return SCAN_UNSUPPORTED;
+        return refuse(SCAN_UNSUPPORTED, REASON_HEADER_NAME_OUTSIDE, p, variant);
     const int length = record.bytes[p];
-    if (!all_bytes_printable(record.bytes + p + 1, length))
-        return SCAN_UNSUPPORTED;
+    const int bad = first_unprintable(record.bytes + p + 1, length);
+    if (bad >= 0)
+        return refuse(SCAN_UNSUPPORTED, REASON_NAME_NOT_PRINTABLE, p + 1 + bad, record.bytes[p + 1 + bad]);
     const char* stored = append_to_pool(record.bytes + p + 1, length);
     if (stored == nullptr)
-        return SCAN_POOL_FULL;
+        return refuse(SCAN_POOL_FULL, REASON_POOL_FULL, p, length);
     module_table[index].name = stored;
     return SCAN_OK;
 }
@@ -43,15 +67,18 @@ ScanResult take_export_record(int32_t index, const ObjectRecord& record)
     ExportEntry entry;
     for (int s = export_first_entry_offset; export_entry_starts_at(record, s); s = entry.next_entry) {
         // An entry of a kind without a layout is refused, whatever its bytes.
-        if (read_export_entry(record, s, entry) != ENTRY_FITS || !entry.kind_has_layout)
-            return SCAN_UNSUPPORTED;
+        const ExportEntryFit fit = read_export_entry(record, s, entry);
+        if (fit != ENTRY_KIND_OUTSIDE && !entry.kind_has_layout)
+            return refuse(SCAN_UNSUPPORTED, REASON_ENTRY_KIND, s + export_entry_kind_offset, entry.kind);
+        if (fit != ENTRY_FITS)
+            return refuse(SCAN_UNSUPPORTED, REASON_ENTRY_OUTSIDE, s);
         const int length = entry.name_length;
         // One byte tighter than for module names: a symbol name never takes
         // the pool's last byte. The pool test comes before the count test.
         if (!pool_fits(length + 1))
-            return SCAN_POOL_FULL;
+            return refuse(SCAN_POOL_FULL, REASON_POOL_FULL, entry.name_length_offset, length);
         if (symbol_count == symbol_limit)
-            return SCAN_TOO_MANY_SYMBOLS;
+            return refuse(SCAN_TOO_MANY_SYMBOLS, REASON_TOO_MANY_SYMBOLS, s);
         const char* stored = append_to_pool(export_name_bytes(record, entry), length);
         // The bytes after the name's end are kept as zeros.
         const int kept = export_name_kept_length(record, entry);
@@ -97,15 +124,20 @@ ScanResult walk_records(int32_t index, RecordBlockReader& reader)
     // Wider than byte_size: a file past 2 GiB must not overflow the total.
     int64_t byte_total = 0;
     ObjectRecord record;
-    for (;;) {
+    for (;; ++scan_record_count) {
         const RecordReadResult read = next_record(reader, record);
         if (read == RECORD_END)
             break;
+        scan_refusal.record_number = scan_record_count;
+        scan_refusal.record_offset = byte_total;
+        scan_refusal.record_type = record.type;
         if (read == RECORD_CUT_SHORT)
-            return SCAN_UNSUPPORTED;
+            return refuse(SCAN_UNSUPPORTED, record.length < record_header_size ? REASON_LENGTH_BELOW_TWO
+                                                                               : REASON_RECORD_CUT_SHORT,
+                          record_length_offset, record.length);
         byte_total += record.length;
         if (!record_checksum_ok(record))
-            return SCAN_UNSUPPORTED;
+            return refuse(SCAN_UNSUPPORTED, REASON_CHECKSUM, -1, record_byte_sum(record));
         ScanResult taken = SCAN_OK;
         if (is_export_record(record.type))
             taken = take_export_record(index, record);
@@ -114,15 +146,16 @@ ScanResult walk_records(int32_t index, RecordBlockReader& reader)
         if (taken != SCAN_OK)
             return taken;
     }
+    scan_refusal.record_number = -1;
     // A file this large can never fit a library; the plan refuses it.
     module.byte_size = byte_total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(byte_total);
     // A last byte that begins no record stays in the body.
     module.content_length = byte_total + static_cast<int64_t>(bytes_left_over(reader));
     if (module.export_count == 0)
-        return SCAN_NO_EXPORTS;
+        return refuse(SCAN_NO_EXPORTS, REASON_NO_EXPORTS);
     // Every module in the library needs a name.
     if (module.name == nullptr)
-        return SCAN_UNSUPPORTED;
+        return refuse(SCAN_UNSUPPORTED, REASON_NO_MODULE_HEADER);
     return SCAN_OK;
 }
 
@@ -137,6 +170,8 @@ ScanResult scan_with_pieces(int32_t index, const char* path, FILE* stream, long 
     module.source = source;
     module.source_offset = source_offset;
     module.owns_source = false;
+    scan_refusal = ScanRefusal{REASON_NONE, -1, 0, 0, -1, 0, 0};
+    scan_record_count = 0;
     start_content_hash(pieces.hash);
     static RecordBlockReader reader;
     start_record_walk(reader, stream, length);
@@ -158,13 +193,18 @@ ScanResult scan_object_stream(int32_t index, const char* path, FILE* stream, lon
 
 ScanResult scan_object(int32_t index, const char* path)
 {
+    errno = 0;
     FILE* stream = open_input_file(path);
-    if (stream == nullptr)
+    if (stream == nullptr) {
+        scan_refusal = ScanRefusal{REASON_CANNOT_OPEN, -1, 0, 0, -1, 0, errno};
         return SCAN_CANNOT_OPEN;
+    }
     ScanPieces pieces{};
     if (recorded_size(stream) == 0) {
+        errno = 0;
         pieces.copy = open_temporary_file();
         if (pieces.copy == nullptr) {
+            scan_refusal = ScanRefusal{REASON_CANNOT_COPY, -1, 0, 0, -1, 0, errno};
             fclose(stream);
             return SCAN_CANNOT_COPY;
         }
@@ -174,8 +214,11 @@ ScanResult scan_object(int32_t index, const char* path)
     if (pieces.copy != nullptr) {
         // The table owns the copy from here, on every path.
         module_table[index].owns_source = true;
-        if (result == SCAN_OK && (pieces.copy_failed || !flush_stream(pieces.copy)))
+        errno = 0;
+        if (result == SCAN_OK && (pieces.copy_failed || !flush_stream(pieces.copy))) {
+            scan_refusal = ScanRefusal{REASON_COPY_FAILED, -1, 0, 0, -1, 0, errno};
             result = SCAN_COPY_FAILED;
+        }
     }
     return result;
 }

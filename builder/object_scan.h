@@ -17,6 +17,44 @@ enum ScanResult {
     SCAN_COPY_FAILED = 8,       // the temporary-file area refused a write of that copy
 };
 
+// Why the last scan refused its file, and where: filled at the refusal
+// itself, so that the build's message and a report of the reason come from
+// one decision. Records are numbered from 0 in file order.
+enum ScanReason {
+    REASON_NONE,
+    REASON_CANNOT_OPEN,           // system_error
+    REASON_RECORD_CUT_SHORT,      // value: the record's length byte
+    REASON_LENGTH_BELOW_TWO,      // value: the length byte
+    REASON_CHECKSUM,              // value: what the record's bytes add up to
+    REASON_HEADER_NO_VARIANT,     // the module header ends before its variant byte
+    REASON_VARIANT,               // value: the variant byte
+    REASON_HEADER_NAME_OUTSIDE,   // value: the variant; its name reaches the checksum byte
+    REASON_NAME_NOT_PRINTABLE,    // value: the byte, at byte_offset
+    REASON_ENTRY_KIND,            // value: the kind byte, at byte_offset
+    REASON_ENTRY_OUTSIDE,         // the entry at byte_offset reaches the checksum byte
+    REASON_POOL_FULL,             // value: the name's length, its length byte at byte_offset
+    REASON_TOO_MANY_SYMBOLS,      // the entry at byte_offset
+    REASON_NO_EXPORTS,
+    REASON_NO_MODULE_HEADER,
+    REASON_CANNOT_COPY,           // system_error
+    REASON_COPY_FAILED,           // system_error
+};
+
+struct ScanRefusal {
+    ScanReason reason;
+    long long record_number;  // -1: no record concerned
+    long long record_offset;  // in the file
+    uint8_t record_type;
+    long long byte_offset;    // in the file, for the reasons that name a byte
+    int value;
+    int system_error;         // errno, for the reasons that say so; 0: unknown
+};
+
+// Set by every scan: REASON_NONE when it gave SCAN_OK.
+extern ScanRefusal scan_refusal;
+// Whole records of the last scan, for a report of what it took.
+extern long long scan_record_count;
+
 // Opens path ("rb"), scans it into module_table[index] and closes it. A
 // file that records no size (a pipe, a named pipe, a device) is copied
 // into a temporary file while it is scanned, so that its body is read from

@@ -7,6 +7,8 @@
 #include "command_line.h"
 #include "library_modes.h"
 #include "platform.h"
+#include "report_output.h"
+#include "scan_report.h"
 
 namespace {
 
@@ -24,8 +26,15 @@ const char help_text[] =
     "\torvex --print LIBFILE MODULE              write one module's object file to standard output\n"
     "\torvex --add LIBFILE OBJFILE ...           add or replace modules, LIBFILE made if new\n"
     "\torvex --delete LIBFILE MODULE ...         remove modules\n"
+    "\torvex --scan OBJFILE ...                  what a build takes from each file, or why it refuses it\n"
     "\torvex --help                              show this text\n"
     "\torvex --version                           show the version\n"
+    "\n"
+    "options after the mode word:\n"
+    "\t--json                   --list, --check, --scan: one JSON document instead of text\n"
+    "\t-C DIR, --output DIR     --extract: write the files into DIR\n"
+    "\t--number                 --extract, --print: MODULE is a module's number, as --list shows it\n"
+    "\t--                       the names follow, whatever they begin with\n"
     "\n";
 
 const char library_usage[] =
@@ -35,7 +44,9 @@ const char library_usage[] =
     "\torvex --extract LIBFILE [MODULE ...]\n"
     "\torvex --print LIBFILE MODULE\n"
     "\torvex --add LIBFILE OBJFILE ...\n"
-    "\torvex --delete LIBFILE MODULE ...\n";
+    "\torvex --delete LIBFILE MODULE ...\n"
+    "\torvex --scan OBJFILE ...\n"
+    "\t(--list, --check and --scan take --json; --extract -C DIR and --number; --print --number)\n";
 
 bool is_changing_mode(const char* argument)
 {
@@ -45,7 +56,7 @@ bool is_changing_mode(const char* argument)
 bool is_reading_mode(const char* argument)
 {
     return is_word(argument, "--list") || is_word(argument, "--check") || is_word(argument, "--extract") ||
-           is_word(argument, "--print");
+           is_word(argument, "--print") || is_word(argument, "--scan");
 }
 
 bool is_orvex_option(const char* argument)
@@ -53,22 +64,42 @@ bool is_orvex_option(const char* argument)
     return is_reading_mode(argument) || is_changing_mode(argument) || is_subcommand_argument(argument);
 }
 
+// Whether the option words suit the mode: each takes only its own.
+bool options_fit(const char* mode, const ModeOptions& options)
+{
+    if (options.missing_value)
+        return false;
+    const bool json_fits = is_word(mode, "--list") || is_word(mode, "--check") || is_word(mode, "--scan");
+    const bool number_fits = is_word(mode, "--extract") || is_word(mode, "--print");
+    const bool folder_fits = is_word(mode, "--extract");
+    return (!options.json || json_fits) && (!options.by_number || number_fits) &&
+           (options.folder == nullptr || folder_fits);
+}
+
 int run_reading_mode(int argc, char** argv)
 {
     const char* mode = argv[1];
+    const ModeOptions options = read_mode_options(argc, argv, 2);
+    const int first = options.first_operand;
+    const int operands = argc - first;
+    char** operand = argv + first;
+    const bool scan = is_word(mode, "--scan");
     const bool extract = is_word(mode, "--extract");
-    const int arguments_wanted = is_word(mode, "--print") ? 4 : 3;
-    if (argc < 3 || (!extract && argc != arguments_wanted)) {
+    const int operands_wanted = is_word(mode, "--print") ? 2 : 1;
+    if (!options_fit(mode, options) || operands < 1 || (!extract && !scan && operands != operands_wanted)) {
         fputs(library_usage, stderr);
         return 1;
     }
+    if (scan)
+        return finish_output(stdout, scan_object_files_report(operands, operand, options.json, stdout));
     if (is_word(mode, "--list"))
-        return run_library_list(argv[2]);
+        return run_library_list(operand[0], options.json);
     if (is_word(mode, "--check"))
-        return run_library_check(argv[2]);
+        return run_library_check(operand[0], options.json);
+    const ModuleChoice choice{options.by_number, options.folder};
     if (is_word(mode, "--print"))
-        return run_library_print(argv[2], argv[3]);
-    return run_library_extract(argv[2], argc - 3, argv + 3);
+        return run_library_print(operand[0], operand[1], choice);
+    return run_library_extract(operand[0], operands - 1, operand + 1, choice);
 }
 
 // --add LIBFILE OBJFILE... and --delete LIBFILE MODULE...

@@ -211,9 +211,15 @@ int inspect_library(FILE* in, const char* file_name, FILE* out)
     return finish_output(out, library.problem_count == 0 ? 0 : 1);
 }
 
+namespace {
+
+void print_cannot_open(const char* name, int) { fprintf(stderr, "can't open %s \n", name); }
+
+}  // namespace
+
 int run_sivrak_library(const char* file_name)
 {
     print_sivrak_title();
-    return with_library_input(file_name, "can't open %s \n",
+    return with_library_input(file_name, print_cannot_open,
                               [file_name](FILE* in) { return inspect_library(in, file_name, stdout); });
 }

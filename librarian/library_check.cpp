@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "library_hints.h"
 #include "library_input.h"
 #include "library_layout.h"
 #include "library_modes.h"
@@ -57,12 +58,17 @@ int check_library(FILE* stream, const char* library_name, FILE* out)
     print_problem_lines(library, out);
     print_library_notes(library, out);
     print_problem_summary(library, library_name, out);
+    // After the report, which stays as it is for scripts.
+    fflush(out);
+    print_not_a_library_hint(library, library_name, stderr);
     return 1;
 }
 
-int run_library_check(const char* library_name)
+int run_library_check(const char* library_name, bool json)
 {
-    return with_library_input(library_name, "can't open %s.\n", [library_name](FILE* stream) {
-        return finish_output(stdout, check_library(stream, library_name, stdout));
+    return with_library_input(library_name, print_cannot_open, [library_name, json](FILE* stream) {
+        const int status = json ? check_library_json(stream, library_name, stdout)
+                                : check_library(stream, library_name, stdout);
+        return finish_output(stdout, status);
     });
 }

@@ -1,7 +1,9 @@
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "library_hints.h"
 #include "library_input.h"
 #include "device_names.h"
 #include "library_modes.h"
@@ -43,11 +45,22 @@ bool write_module_file(FILE* library_stream, const Library& library, const Chose
 
 // Every test of the modules that can refuse the run, before the first file
 // is written.
+// The file's name in the folder that the user chose, if any.
+std::string in_folder(const char* folder, const std::string& file_name)
+{
+    if (folder == nullptr)
+        return file_name;
+    std::string path = folder;
+    if (!path.empty() && strchr(folder_separators, path.back()) == nullptr)
+        path += '/';
+    return path + file_name;
+}
+
 bool choose_modules(const Library& library, const char* library_name, int name_count, char** names,
-                    std::vector<Chosen>& chosen)
+                    const ModuleChoice& choice, std::vector<Chosen>& chosen)
 {
     std::vector<bool> taken;
-    if (!mark_named_modules(library, library_name, name_count, names, nothing_written, taken))
+    if (!mark_named_modules(library, library_name, name_count, names, nothing_written, taken, choice.by_number))
         return false;
     for (size_t k = 0; k < library.modules.size(); ++k) {
         if (name_count > 0 && !taken[k])
@@ -60,7 +73,7 @@ bool choose_modules(const Library& library, const char* library_name, int name_c
         }
         if (!module_sound(library, k, name))
             return false;
-        chosen.push_back({k, name + object_suffix});
+        chosen.push_back({k, in_folder(choice.folder, name + object_suffix)});
     }
     for (size_t i = 0; i < chosen.size(); ++i)
         for (size_t j = 0; j < i; ++j)
@@ -96,12 +109,32 @@ bool destinations_free(FILE* library_stream, const char* library_name, const std
 
 int write_modules(FILE* library_stream, const Library& library, const std::vector<Chosen>& chosen)
 {
-    for (const Chosen& one : chosen)
+    for (const Chosen& one : chosen) {
+        errno = 0;
         if (!write_module_file(library_stream, library, one)) {
-            fprintf(stderr, "can't write %s.\n", one.file_name.c_str());
+            if (errno == 0)
+                fprintf(stderr, "can't write %s.\n", one.file_name.c_str());
+            else
+                fprintf(stderr, "can't write %s: %s\n", one.file_name.c_str(), strerror(errno));
             return 1;
         }
+    }
     return 0;
+}
+
+// The folder that --extract writes into: one that is there, a link to one
+// too, since the user named it.
+bool folder_usable(const char* folder)
+{
+    if (folder == nullptr)
+        return true;
+    std::string target = folder;
+    if (path_info(folder).kind == PATH_LINK && !final_link_target(folder, target))
+        target = folder;
+    if (*folder != '\0' && path_info(target.c_str()).kind == PATH_DIRECTORY)
+        return true;
+    fprintf(stderr, "%s is not a folder%s", folder, nothing_written);
+    return false;
 }
 
 }  // namespace
@@ -118,14 +151,17 @@ bool is_safe_module_file_name(const char* name, size_t length)
     return !is_device_file_name(name, length);
 }
 
-int run_library_extract(const char* library_name, int module_name_count, char** module_names)
+int run_library_extract(const char* library_name, int module_name_count, char** module_names,
+                        const ModuleChoice& choice)
 {
-    return with_library_input(library_name, "can't open %s.\n", [&](FILE* stream) {
+    if (!folder_usable(choice.folder))
+        return 1;
+    return with_library_input(library_name, print_cannot_open, [&](FILE* stream) {
         Library library;
         if (!read_trusted_library(stream, library_name, library))
             return 1;
         std::vector<Chosen> chosen;
-        if (!choose_modules(library, library_name, module_name_count, module_names, chosen) ||
+        if (!choose_modules(library, library_name, module_name_count, module_names, choice, chosen) ||
             !destinations_free(stream, library_name, chosen))
             return 1;
         return write_modules(stream, library, chosen);

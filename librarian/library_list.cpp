@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "library_hints.h"
 #include "library_input.h"
 #include "library_modes.h"
 #include "library_reader.h"
@@ -26,12 +27,15 @@ int list_library(FILE* stream, const char* library_name, FILE* out, FILE* err)
     // The listing first: standard output and error may go to one place.
     fflush(out);
     print_problems(library, library_name, err);
+    print_not_a_library_hint(library, library_name, err);
     return 1;
 }
 
-int run_library_list(const char* library_name)
+int run_library_list(const char* library_name, bool json)
 {
-    return with_library_input(library_name, "can't open %s.\n", [library_name](FILE* stream) {
-        return finish_output(stdout, list_library(stream, library_name, stdout, stderr));
+    return with_library_input(library_name, print_cannot_open, [library_name, json](FILE* stream) {
+        const int status = json ? list_library_json(stream, library_name, stdout)
+                                : list_library(stream, library_name, stdout, stderr);
+        return finish_output(stdout, status);
     });
 }

@@ -58,19 +58,24 @@ std::vector<std::vector<uint32_t>> names_equal_but_for_case(const Library& libra
     return groups;
 }
 
-void note_case_group(const Library& library, const std::vector<uint32_t>& group, FILE* out)
+std::string module_list_entry(const Library& library, size_t index, size_t count, uint32_t module)
 {
-    fputs("note: modules ", out);
+    return list_separator(index, count) + ("#" + std::to_string(module)) + " " +
+           shown_name(library_module_name(library, module));
+}
+
+void note_case_group(const Library& library, const std::vector<uint32_t>& group, std::vector<std::string>& notes)
+{
+    std::string note = "modules ";
     for (size_t i = 0; i < group.size(); ++i)
-        fprintf(out, "%s#%d %s", list_separator(i, group.size()), static_cast<int>(group[i]),
-                shown_name(library_module_name(library, group[i])).c_str());
-    fputs(" are one file name: extract one by one\n", out);
+        note += module_list_entry(library, i, group.size(), group[i]);
+    notes.push_back(note + " are one file name: extract one by one");
 }
 
 // The notes on module names, in module directory order: for each name, at
 // its first module, the modules that share it, a name that is no file
 // name, and the names that are one file name with it but for case.
-void note_module_names(const Library& library, FILE* out)
+void note_module_names(const Library& library, std::vector<std::string>& notes)
 {
     const std::vector<std::vector<uint32_t>> case_groups = names_equal_but_for_case(library);
     size_t next_group = 0;
@@ -78,21 +83,21 @@ void note_module_names(const Library& library, FILE* out)
         const std::string name = library_module_name(library, first);
         end = end_of_module_name(library, first, name);
         const std::string shown = shown_name(name);
+        const std::string number = "#" + std::to_string(first);
         if (end - first > 1) {
-            fputs("note: modules ", out);
+            std::string note = "modules ";
             for (size_t k = first; k < end; ++k)
-                fprintf(out, "%s#%d", list_separator(k - first, end - first), static_cast<int>(k));
-            fprintf(out, " share the name %s; only #%d can be named\n", shown.c_str(), static_cast<int>(first));
+                note += list_separator(k - first, end - first) + ("#" + std::to_string(k));
+            notes.push_back(note + " share the name " + shown + "; only " + number + " can be named");
         }
         if (!is_safe_module_file_name(name.data(), name.size()))
-            fprintf(out, "note: module #%d \"%s\" is no file name: use --print, not --extract\n",
-                    static_cast<int>(first), shown.c_str());
+            notes.push_back("module " + number + " \"" + shown + "\" is no file name: use --print, not --extract");
         for (; next_group < case_groups.size() && case_groups[next_group][0] < end; ++next_group)
-            note_case_group(library, case_groups[next_group], out);
+            note_case_group(library, case_groups[next_group], notes);
     }
 }
 
-void note_shared_symbols(const Library& library, FILE* out)
+void note_shared_symbols(const Library& library, std::vector<std::string>& notes)
 {
     std::vector<uint16_t> exporters;  // at most the symbol directory's entries
     for (size_t first = 0, end; first < library.symbols.size(); first = end) {
@@ -105,20 +110,27 @@ void note_shared_symbols(const Library& library, FILE* out)
         exporters.erase(std::unique(exporters.begin(), exporters.end()), exporters.end());
         if (exporters.size() < 2)
             continue;
-        fprintf(out, "note: symbol %s is exported by modules ", shown_name(name).c_str());
+        std::string note = "symbol " + shown_name(name) + " is exported by modules ";
         for (size_t i = 0; i < exporters.size(); ++i)
-            fprintf(out, "%s#%d %s", list_separator(i, exporters.size()), exporters[i],
-                    shown_name(library_module_name(library, exporters[i])).c_str());
-        fputc('\n', out);
+            note += module_list_entry(library, i, exporters.size(), exporters[i]);
+        notes.push_back(note);
     }
 }
 
 }  // namespace
 
+std::vector<std::string> library_notes(const Library& library)
+{
+    std::vector<std::string> notes;
+    if (!library.directories_read || library.structure_problem_count != 0)
+        return notes;
+    note_module_names(library, notes);
+    note_shared_symbols(library, notes);
+    return notes;
+}
+
 void print_library_notes(const Library& library, FILE* out)
 {
-    if (!library.directories_read || library.structure_problem_count != 0)
-        return;
-    note_module_names(library, out);
-    note_shared_symbols(library, out);
+    for (const std::string& note : library_notes(library))
+        fprintf(out, "note: %s\n", note.c_str());
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 struct Library;
 
@@ -13,4 +15,6 @@ struct Library;
 // name, names that differ only in case (one file name for --extract), and
 // a symbol that more than one module exports. Nothing for any
 // other library, whose names cannot be trusted.
+std::vector<std::string> library_notes(const Library& library);
+// Each note as a line: "note: " and the note.
 void print_library_notes(const Library& library, FILE* out);

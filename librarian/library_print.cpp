@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "library_hints.h"
 #include "library_input.h"
 #include "library_modes.h"
 #include "library_reader.h"
@@ -10,18 +11,22 @@
 #include "platform.h"
 #include "report_output.h"
 
-int print_library_module(FILE* library_stream, const char* library_name, const char* module_name, FILE* out)
+int print_library_module(FILE* library_stream, const char* library_name, const char* module_name, FILE* out,
+                         const ModuleChoice& choice)
 {
     Library library;
     if (!read_trusted_library(library_stream, library_name, library))
         return 1;
-    const std::vector<size_t> found = modules_named(library, module_name);
+    const std::vector<size_t> found = modules_chosen(library, module_name, choice.by_number);
     if (found.empty()) {
-        print_no_such_module(library, module_name, library_name, nothing_written, stderr);
+        if (choice.by_number)
+            print_no_such_number(library, module_name, library_name, nothing_written, stderr);
+        else
+            print_no_such_module(library, module_name, library_name, nothing_written, stderr);
         return 1;
     }
-    // Of modules that share a name only the first can be had (--check
-    // notes the others).
+    // Of modules that share a name only the first can be had by its name
+    // (--check notes the others); --number picks any.
     const size_t module = found.front();
     if (!module_sound(library, module, library_module_name(library, module)))
         return 1;
@@ -39,9 +44,9 @@ int print_library_module(FILE* library_stream, const char* library_name, const c
     return 1;
 }
 
-int run_library_print(const char* library_name, const char* module_name)
+int run_library_print(const char* library_name, const char* module_name, const ModuleChoice& choice)
 {
-    return with_library_input(library_name, "can't open %s.\n", [&](FILE* stream) {
-        return finish_output(stdout, print_library_module(stream, library_name, module_name, stdout));
+    return with_library_input(library_name, print_cannot_open, [&](FILE* stream) {
+        return finish_output(stdout, print_library_module(stream, library_name, module_name, stdout, choice));
     });
 }

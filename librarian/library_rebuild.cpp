@@ -1,9 +1,11 @@
 #include "library_rebuild.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "library_hints.h"
 #include "library_input.h"
 #include "library_layout.h"
 #include "library_reader.h"
@@ -68,9 +70,10 @@ int rebuild_library(const char* library_name, LibraryTarget& target, const Parts
 {
     // Opened here, not by with_library_input: the build closes it once the
     // new library is written.
+    errno = 0;
     FILE* stream = open_library_input(library_name);
     if (stream == nullptr) {
-        fprintf(stderr, "can't open %s.\n", library_name);
+        print_cannot_open(library_name, errno);
         return 1;
     }
     Library library;

@@ -1,5 +1,6 @@
 #include "library_soundness.h"
 
+#include "library_hints.h"
 #include "library_layout.h"
 #include "library_modes.h"
 #include "library_reader.h"
@@ -22,6 +23,7 @@ bool read_trusted_library(FILE* stream, const char* library_name, Library& libra
 {
     if (!read_library(stream, library)) {
         fprintf(stderr, "%s is not a readable library (orvex --check tells why).\n", library_name);
+        print_not_a_library_hint(library, library_name, stderr);
         return false;
     }
     // Refused before its bodies are walked: the work of a mode grows with

@@ -15,6 +15,29 @@ std::vector<size_t> modules_named(const Library& library, const char* name)
     return found;
 }
 
+std::vector<size_t> modules_chosen(const Library& library, const char* argument, bool by_number)
+{
+    if (!by_number)
+        return modules_named(library, argument);
+    size_t number = 0;
+    size_t digits = 0;
+    for (; argument[digits] >= '0' && argument[digits] <= '9' && digits < 9; ++digits)
+        number = number * 10 + static_cast<size_t>(argument[digits] - '0');
+    if (digits == 0 || argument[digits] != '\0' || number >= library.modules.size())
+        return {};
+    return {number};
+}
+
+void print_no_such_number(const Library& library, const char* number, const char* library_name, const char* tail,
+                          FILE* err)
+{
+    if (library.modules.empty())
+        fprintf(err, "no module number %s in %s (it holds no modules)%s", number, library_name, tail);
+    else
+        fprintf(err, "no module number %s in %s (its modules are #0 to #%d)%s", number, library_name,
+                static_cast<int>(library.modules.size() - 1), tail);
+}
+
 void print_no_such_module(const Library& library, const char* name, const char* library_name, const char* tail,
                           FILE* err)
 {
@@ -35,11 +58,15 @@ void print_no_such_module(const Library& library, const char* name, const char* 
 }
 
 bool mark_named_modules(const Library& library, const char* library_name, int name_count, char** names,
-                        const char* tail, std::vector<bool>& named)
+                        const char* tail, std::vector<bool>& named, bool by_number)
 {
     named.assign(library.modules.size(), false);
     for (int n = 0; n < name_count; ++n) {
-        const std::vector<size_t> found = modules_named(library, names[n]);
+        const std::vector<size_t> found = modules_chosen(library, names[n], by_number);
+        if (found.empty() && by_number) {
+            print_no_such_number(library, names[n], library_name, tail, stderr);
+            return false;
+        }
         if (found.empty()) {
             print_no_such_module(library, names[n], library_name, tail, stderr);
             return false;

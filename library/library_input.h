@@ -3,6 +3,7 @@
 // --check, --extract and sivrak --library.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 
 #include "library_layout.h"
@@ -35,14 +36,14 @@ bool is_library_input(FILE* stream, const char* name, const char* path);
 
 // The frame of every mode that reads a library: opens `name` as above, runs
 // mode(stream) and closes the stream, returning mode's status. When it
-// cannot be opened, `cannot_open_format` (its one %s is the name) goes to
-// standard error and the status is 1.
+// cannot be opened, cannot_open(name, errno) says so and the status is 1.
 template <typename Mode>
-int with_library_input(const char* name, const char* cannot_open_format, Mode mode)
+int with_library_input(const char* name, void (*cannot_open)(const char* name, int error), Mode mode)
 {
+    errno = 0;
     FILE* stream = open_library_input(name);
     if (stream == nullptr) {
-        fprintf(stderr, cannot_open_format, name);
+        cannot_open(name, errno);
         return 1;
     }
     const int status = mode(stream);

@@ -107,3 +107,59 @@ std::string describe_library_problem(const Library& library, const LibraryProble
     }
     return "problem";
 }
+
+const char* library_problem_word(LibraryProblemCode code)
+{
+    switch (code) {
+    case LIB_LENGTH_NOT_PAGES: return "length_not_pages";
+    case LIB_TOO_MANY_PAGES: return "too_many_pages";
+    case LIB_PAST_MAX_PAGES: return "past_max_pages";
+    case LIB_HEADER_CUT_SHORT: return "header_cut_short";
+    case LIB_HEADER_TYPE: return "header_type";
+    case LIB_HEADER_TOO_SHORT: return "header_too_short";
+    case LIB_HEADER_LENGTH: return "header_length";
+    case LIB_HEADER_CHECKSUM: return "header_checksum";
+    case LIB_HEADER_FILL: return "header_fill";
+    case LIB_DIRECTORY_CUT_SHORT: return "directory_cut_short";
+    case LIB_DIRECTORY_TOO_LONG: return "directory_too_long";
+    case LIB_DIRECTORY_NO_LAST_RECORD: return "directory_no_last_record";
+    case LIB_DIRECTORY_TYPE: return "directory_type";
+    case LIB_DIRECTORY_CHECKSUM: return "directory_checksum";
+    case LIB_DIRECTORY_ENTRY_CUT_SHORT: return "directory_entry_cut_short";
+    case LIB_DIRECTORY_FILL: return "directory_fill";
+    case LIB_MODULE_COUNT: return "module_count";
+    case LIB_SYMBOL_COUNT: return "symbol_count";
+    case LIB_SYMBOL_DIRECTORY_PAGE: return "symbol_directory_page";
+    case LIB_TOO_MANY_MODULES: return "too_many_modules";
+    case LIB_TOO_MANY_SYMBOLS: return "too_many_symbols";
+    case LIB_MODULE_ORDER: return "module_order";
+    case LIB_SYMBOL_ORDER: return "symbol_order";
+    case LIB_SYMBOL_MODULE_NUMBER: return "symbol_module_number";
+    case LIB_MODULE_BEFORE_BODIES: return "module_before_bodies";
+    case LIB_MODULE_OVERLAP: return "module_overlap";
+    case LIB_MODULE_OUTSIDE_FILE: return "module_outside_file";
+    case LIB_MODULE_RECORD_CUT_SHORT: return "module_record_cut_short";
+    case LIB_MODULE_RECORD_CHECKSUM: return "module_record_checksum";
+    case LIB_MODULE_FILL: return "module_fill";
+    case LIB_MODULE_NO_HEADER: return "module_no_header";
+    case LIB_MODULE_NAME: return "module_name";
+    case LIB_MODULE_EXPORT_UNREADABLE: return "module_export_unreadable";
+    case LIB_MODULE_EXPORT_NOT_LISTED: return "module_export_not_listed";
+    case LIB_MODULE_LISTED_NOT_EXPORTED: return "module_listed_not_exported";
+    case LIB_MODULE_PAGE_COUNT: return "module_page_count";
+    case LIB_PAGES_OF_NO_AREA: return "pages_of_no_area";
+    }
+    return "problem";
+}
+
+bool problem_concerns_module(LibraryProblemCode code)
+{
+    switch (code) {
+    case LIB_TOO_MANY_MODULES:
+    case LIB_MODULE_ORDER:
+    case LIB_MODULE_BEFORE_BODIES:
+    case LIB_MODULE_OVERLAP:
+    case LIB_MODULE_OUTSIDE_FILE: return true;
+    default: return is_module_body_problem(code);
+    }
+}

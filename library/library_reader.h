@@ -161,6 +161,10 @@ std::string counted(long long count, const char* noun);
 // The problem in words, without its place: "module directory record checksum
 // does not hold". The same words for every tool.
 std::string describe_library_problem(const Library& library, const LibraryProblem& problem);
+// "module_record_checksum": the problem's stable word for a program.
+const char* library_problem_word(LibraryProblemCode code);
+// True when the problem's entry is a module's number.
+bool problem_concerns_module(LibraryProblemCode code);
 
 // Steps of the reader for a report that shows the library as it walks it.
 

@@ -85,9 +85,14 @@ static unsigned byte_sum(const uint8_t* bytes, size_t count)
     return sum;
 }
 
+uint8_t record_byte_sum(const ObjectRecord& record)
+{
+    return static_cast<uint8_t>(byte_sum(record.bytes, record.length));
+}
+
 bool record_checksum_ok(const ObjectRecord& record)
 {
-    return byte_sum(record.bytes, record.length) == checksum_target;
+    return record_byte_sum(record) == checksum_target;
 }
 
 uint8_t record_checksum(const uint8_t* bytes, size_t count)

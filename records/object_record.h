@@ -38,6 +38,9 @@ RecordReadResult read_record(FILE* stream, ObjectRecord& record);
 // a whole record's L bytes; of one cut short only its type and length.
 RecordReadResult take_record(const uint8_t* bytes, size_t available, ObjectRecord& record);
 
+// What the record's L bytes add up to, modulo 256.
+uint8_t record_byte_sum(const ObjectRecord& record);
+
 // True when the record's L bytes add up to 0xFF modulo 256.
 bool record_checksum_ok(const ObjectRecord& record);
 

@@ -99,7 +99,7 @@ for mode in "--check -" "--list -" "--print - UART"; do
   what="orvex $mode from a pipe, tmpfs size=4k"
   [ "$status" -eq 1 ] || complain "$what: exit status $status, expected 1"
   [ ! -s stdout.txt ] || complain "$what: standard output was: $(head -c 200 stdout.txt)"
-  printf '%s\n' "can't open -." | cmp -s - stderr.txt || complain "$what: standard error was: $(cat stderr.txt)"
+  printf '%s\n' "can't open -: No space left on device" | cmp -s - stderr.txt || complain "$what: standard error was: $(cat stderr.txt)"
 done
 
 # --add reads the kept modules straight from the old library: one object

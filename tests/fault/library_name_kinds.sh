@@ -193,7 +193,7 @@ cases+=(
   "pipe|delete|room|0|new|"
   "pipe|build|full|1|none|can't write temporary file."
   "pipe|add|full|1|none|can't write temporary file."
-  "pipe|delete|full|1|none|can't open NAME."
+  "pipe|delete|full|1|none|can't open NAME: No space left on device"
 )
 if [ "$part" != signals ]; then
 for case in "${cases[@]}"; do

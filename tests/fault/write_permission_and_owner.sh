@@ -63,8 +63,8 @@ cases=(
   "nobody|nobody 0755|nobody 0444|extract|1|ALPHA.obj is a folder, a device or a file you may not write; nothing was written.|old.ref|nobody"
   "root|root 0755|nobody 0644|extract|0||in.obj|nobody"
   "nobody|root 0777|root 0666|extract|0||in.obj|root"
-  "nobody|root 0755|- -|extract|1|can't write ALPHA.obj.|-|-"
-  "nobody|root 1777|root link|extract|1|can't write ALPHA.obj.|old.ref|root"
+  "nobody|root 0755|- -|extract|1|can't write ALPHA.obj: Permission denied|-|-"
+  "nobody|root 1777|root link|extract|1|can't write ALPHA.obj: Operation not permitted|old.ref|root"
 )
 # root, nobody, root as the user with the group daemon (the same user,
 # another group), or nobody with the group root (another user, the same

@@ -521,7 +521,7 @@ TEST(ExtractionWriteFailure, LeavesNothingHalfWritten)
                                     ORVEX_PATH + " --extract ../lib.lib 2> ../stderr.txt\"";
         EXPECT_EQ(exit_status_of(std::system(command.c_str())), 1);
         const Bytes said = file_bytes(folder.file("stderr.txt"));
-        EXPECT_EQ(std::string(said.begin(), said.end()), "can't write B_BIG.obj.\n");
+        EXPECT_EQ(std::string(said.begin(), said.end()), "can't write B_BIG.obj: File too large\n");
         EXPECT_EQ(file_bytes((out / "A_SMALL.obj").string()), small);
         std::vector<std::string> expected = {"A_SMALL.obj"};
         if (file_there) {

@@ -411,7 +411,7 @@ TEST(LibraryExtract, NamedModulesOnly)
 TEST(LibraryInput, InputPastTheLimitHasNoLengthToTell)
 {
     CapturedOutput check, view;
-    const int status = with_library_input("/dev/zero", "can't open %s.\n", [&](FILE* stream) {
+    const int status = with_library_input("/dev/zero", [](const char*, int) { ADD_FAILURE(); }, [&](FILE* stream) {
         EXPECT_EQ(check_library(stream, "zero", check.stream()), 1);
         return inspect_library(stream, "zero", view.stream());
     });
