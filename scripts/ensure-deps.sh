@@ -62,6 +62,8 @@ case "$purpose" in
     need xxd xxd
     need bsdextrautils hexdump
     need bsdutils script
+    # The JSON forms are read back with Python's json module.
+    need python3 python3
     ;;
   bench)
     what="benchmark tools"
