@@ -86,15 +86,19 @@ struct ExtractRun {
     std::string said;  // standard error
 };
 
-// orvex --extract LIBRARY [ASKED...] with `folder` as the current folder.
-ExtractRun extract_in(const fs::path& folder, const std::string& library, const std::vector<std::string>& asked)
+// orvex --extract [-C DESTINATION] LIBRARY [ASKED...] with `folder` as the
+// current folder.
+ExtractRun extract_in(const fs::path& folder, const std::string& library, const std::vector<std::string>& asked,
+                      const char* destination = nullptr)
 {
     std::vector<char*> names;
     for (const std::string& name : asked) names.push_back(const_cast<char*>(name.c_str()));
     const fs::path before = fs::current_path();
     fs::current_path(folder);
     ::testing::internal::CaptureStderr();
-    const int status = run_library_extract(library.c_str(), static_cast<int>(names.size()), names.data());
+    ModuleChoice choice;
+    choice.folder = destination;
+    const int status = run_library_extract(library.c_str(), static_cast<int>(names.size()), names.data(), choice);
     const std::string said = ::testing::internal::GetCapturedStderr();
     fs::current_path(before);
     return {status, said};
@@ -397,31 +401,114 @@ TEST(Extraction, EveryDestinationIsCheckedBeforeTheFirstFileIsWritten)
         const PrivateFolder scratch;
         return library_of(scratch, three_objects());
     }();
+    // Each case twice: in the current folder, and into the folder by -C
+    // from a folder beside it, where every name says where it is.
+    for (const bool by_option : {false, true})
     for (const DestinationCase& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + (by_option ? " (-C ../out)" : ""));
         const PrivateFolder folder;
         const fs::path out = folder.path() / "out";
         fs::create_directory(out);
+        const fs::path elsewhere = folder.path() / "elsewhere";
+        fs::create_directory(elsewhere);
         const fs::path library = folder.path() / "lib.lib";
         ASSERT_TRUE(write_file_bytes(library.string(), good));
         if (!c.setup(out, library)) {
             std::cout << "skipped: " << c.what << " cannot be made here\n";
             continue;
         }
+        std::string library_name = c.library;
+        std::string message = c.message;
+        if (by_option) {
+            if (library_name != "-" && library_name[0] != '/')
+                library_name = "../out/" + library_name;
+            const size_t named = message.find(" is the library " + c.library + " itself");
+            if (named != std::string::npos)
+                message.replace(named + 16, c.library.size(), library_name);
+            message = "../out/" + message;
+        }
         const std::vector<std::string> before = listing(out);
+        const fs::path run_in = by_option ? elsewhere : out;
+        const char* destination = by_option ? "../out" : nullptr;
         ExtractRun run;
         if (c.standard_input != nullptr) {
             const StandardInputFrom standard_input(out / c.standard_input);
-            run = extract_in(out, c.library, {});
+            run = extract_in(run_in, library_name, {}, destination);
         } else {
-            run = extract_in(out, c.library, {});
+            run = extract_in(run_in, library_name, {}, destination);
         }
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.said, c.message);
+        EXPECT_EQ(run.said, message);
         EXPECT_EQ(listing(out), before);
+        EXPECT_TRUE(listing(elsewhere).empty());
         const fs::path library_at = out / (c.standard_input != nullptr ? c.standard_input : c.library.c_str());
         EXPECT_EQ(file_bytes(library_at.string()), good) << "the library is as it was";
     }
+}
+
+// -C DIR writes every module there and nothing in the current folder; a
+// name that is no folder is refused before anything is read; --number
+// gives each of the modules that share a name.
+TEST(Extraction, IntoAFolderAndByNumber)
+{
+    const PrivateFolder folder;
+    const fs::path library = folder.path() / "lib.lib";
+    ASSERT_TRUE(write_file_bytes(library.string(), library_of(folder, three_objects())));
+    const fs::path out = folder.path() / "out";
+    fs::create_directory(out);
+    const fs::path here = folder.path() / "here";
+    fs::create_directory(here);
+    for (const std::string destination : {"../out", "../out/"}) {
+        const ExtractRun run = extract_in(here, "../lib.lib", {"GAMMA", "ALPHA"}, destination.c_str());
+        EXPECT_EQ(run.status, 0) << run.said;
+        EXPECT_EQ(listing(out), (std::vector<std::string>{"ALPHA.obj", "GAMMA.obj"}));
+        EXPECT_EQ(file_bytes((out / "GAMMA.obj").string()), three_objects()[2]);
+        EXPECT_TRUE(listing(here).empty());
+        fs::remove(out / "ALPHA.obj");
+        fs::remove(out / "GAMMA.obj");
+    }
+    ASSERT_TRUE(write_file_bytes((here / "file").string(), text_bytes("x")));
+    for (const char* destination : {"missing", "file", ""}) {
+        const ExtractRun run = extract_in(here, "../lib.lib", {}, destination);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.said, std::string(destination) + " is not a folder; nothing was written.\n");
+    }
+    fs::remove(here / "file");
+#ifndef _WIN32
+    // A link to a folder is a folder the user named.
+    fs::create_directory_symlink(out, here / "link");
+    EXPECT_EQ(extract_in(here, "../lib.lib", {"BETA"}, "link").status, 0);
+    EXPECT_EQ(listing(out), (std::vector<std::string>{"BETA.obj"}));
+    fs::remove(out / "BETA.obj");
+    fs::remove(here / "link");
+#endif
+
+    // Two modules named T: by name only the first, by number each.
+    const std::vector<Bytes> twins = {object_module("T", {"first"}), object_module("T", {"second"})};
+    ASSERT_TRUE(write_file_bytes(library.string(), library_of(folder, twins)));
+    std::vector<char*> numbers;
+    std::string one = "1";
+    numbers.push_back(&one[0]);
+    const fs::path before = fs::current_path();
+    fs::current_path(out);
+    ModuleChoice by_number;
+    by_number.by_number = true;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_library_extract("../lib.lib", 1, numbers.data(), by_number), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    fs::current_path(before);
+    EXPECT_EQ(file_bytes((out / "T.obj").string()), twins[1]);
+    fs::current_path(here);
+    for (const std::string wrong : {"2", "-1", "x", "", "01x", "99999999999"}) {
+        std::string asked = wrong;
+        char* names[] = {&asked[0]};
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(run_library_extract("../lib.lib", 1, names, by_number), 1) << wrong;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "no module number " + wrong + " in ../lib.lib (its modules are #0 to #1); nothing was written.\n");
+    }
+    fs::current_path(before);
+    EXPECT_TRUE(listing(here).empty());
 }
 
 // On Windows a module may be named like the 8.3 short name of a file that

@@ -44,13 +44,15 @@ struct PrintRun {
 };
 
 // print_library_module on the library file, its messages naming it x.lib.
-PrintRun print_from(const std::string& library, const std::string& module)
+PrintRun print_from(const std::string& library, const std::string& module, bool by_number = false)
 {
     FILE* stream = open_file(library.c_str(), "rb");
     EXPECT_NE(stream, nullptr);
     CapturedOutput out;
     ::testing::internal::CaptureStderr();
-    const int status = print_library_module(stream, "x.lib", module.c_str(), out.stream());
+    ModuleChoice choice;
+    choice.by_number = by_number;
+    const int status = print_library_module(stream, "x.lib", module.c_str(), out.stream(), choice);
     const std::string said = ::testing::internal::GetCapturedStderr();
     fclose(stream);
     const std::string text = out.text();
@@ -155,6 +157,17 @@ TEST(Print, WritesModulesThatExtractRefuses)
         EXPECT_EQ(run.said, "") << c.name;
         EXPECT_EQ(run.written, c.object) << c.name;
     }
+    // By number, each of the modules in directory order, the second TWIN too.
+    const Bytes* by_number[] = {&evil, &device, &first_twin, &second_twin, &colon};
+    for (size_t k = 0; k < 5; ++k) {
+        const PrintRun run = print_from(library, std::to_string(k), true);
+        EXPECT_EQ(run.status, 0) << k;
+        EXPECT_EQ(run.written, *by_number[k]) << k;
+    }
+    const PrintRun past = print_from(library, "5", true);
+    EXPECT_EQ(past.status, 1);
+    EXPECT_TRUE(past.written.empty());
+    EXPECT_EQ(past.said, "no module number 5 in x.lib (its modules are #0 to #4); nothing was written.\n");
 }
 
 struct RefusalCase {
