@@ -15,22 +15,24 @@ namespace {
 // The module's symbols as the library will hold them: up to a zero byte.
 std::string symbol_name(int32_t k) { return symbol_table[k].name; }
 
-void put_text(const char* file, ScanResult result, FILE* out)
+}  // namespace
+
+void put_scan_entry_text(int32_t index, const char* file, ScanResult result, FILE* out)
 {
     const std::string shown_file = shown_name(file);
     if (result != SCAN_OK) {
         fprintf(out, "refused\t%s\t%s\n", shown_file.c_str(), shown_name(describe_scan_refusal(scan_refusal)).c_str());
         return;
     }
-    const ModuleEntry& module = module_table[0];
+    const ModuleEntry& module = module_table[index];
     const std::string module_name = shown_name(module.name);
     fprintf(out, "module\t%lld\t%lld\t%lld\t%s\t%s\n", scan_record_count, static_cast<long long>(module.content_length),
-            static_cast<long long>(planned_body_pages(0)), module_name.c_str(), shown_file.c_str());
+            static_cast<long long>(planned_body_pages(index)), module_name.c_str(), shown_file.c_str());
     for (int32_t k = module.first_symbol; k < module.first_symbol + module.export_count; ++k)
         fprintf(out, "symbol\t%s\t%s\n", shown_name(symbol_name(k)).c_str(), module_name.c_str());
 }
 
-void put_json(JsonWriter& json, const char* file, ScanResult result)
+void put_scan_entry_json(JsonWriter& json, int32_t index, const char* file, ScanResult result)
 {
     json_begin_object(json);
     json_member_text(json, "file", file);
@@ -50,11 +52,11 @@ void put_json(JsonWriter& json, const char* file, ScanResult result)
         json_end_object(json);
         return;
     }
-    const ModuleEntry& module = module_table[0];
+    const ModuleEntry& module = module_table[index];
     json_member_text(json, "module", module.name);
     json_member_number(json, "records", scan_record_count);
     json_member_number(json, "bytes", module.content_length);
-    json_member_number(json, "pages", planned_body_pages(0));
+    json_member_number(json, "pages", planned_body_pages(index));
     json_key(json, "symbols");
     json_begin_array(json);
     for (int32_t k = module.first_symbol; k < module.first_symbol + module.export_count; ++k)
@@ -62,8 +64,6 @@ void put_json(JsonWriter& json, const char* file, ScanResult result)
     json_end_array(json);
     json_end_object(json);
 }
-
-}  // namespace
 
 int scan_object_files_report(int count, char** names, bool json_wanted, FILE* out)
 {
@@ -82,9 +82,9 @@ int scan_object_files_report(int count, char** names, bool json_wanted, FILE* ou
         const int32_t pool_before = pool_fill;
         const ScanResult result = scan_object(0, names[i]);
         if (json_wanted)
-            put_json(json, names[i], result);
+            put_scan_entry_json(json, 0, names[i], result);
         else
-            put_text(names[i], result, out);
+            put_scan_entry_text(0, names[i], result, out);
         close_module_copies();
         if (result != SCAN_OK) {
             ++refused;

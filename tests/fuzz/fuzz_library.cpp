@@ -31,6 +31,7 @@
 #include "../object_bytes.h"
 #include "builder_tables.h"
 #include "fuzz_support.h"
+#include "json_check.h"
 #include "library_modes.h"
 #include "library_reader.h"
 #include "library_one_pass.h"
@@ -44,10 +45,14 @@ namespace {
 
 constexpr size_t max_objects = 8;
 
+// A real file, as the reports' writes need one, emptied at every use.
 FILE* sink()
 {
-    static FILE* stream = fopen("/dev/null", "w");
+    static FILE* stream = open_temporary_file();
     FUZZ_CHECK(stream != nullptr);
+    fflush(stream);
+    FUZZ_CHECK(ftruncate(fileno(stream), 0) == 0);
+    rewind(stream);
     return stream;
 }
 
@@ -84,6 +89,12 @@ void run_on_any_bytes(const uint8_t* data, size_t size)
     FUZZ_CHECK(check_library(stream, "fuzz.lib", sink()) == (library.problem_count == 0 ? 0 : 1));
     FUZZ_CHECK(list_library(stream, "fuzz.lib", sink(), sink()) == (problems_before_bodies == 0 ? 0 : 1));
     FUZZ_CHECK(inspect_library(stream, "fuzz.lib", sink()) == (library.problem_count == 0 ? 0 : 1));
+    // The JSON forms: the same verdicts, and a document whatever the bytes.
+    CapturedText check_json, list_json;
+    FUZZ_CHECK(check_library_json(stream, "fuzz.lib", check_json.stream) == (library.problem_count == 0 ? 0 : 1));
+    FUZZ_CHECK(list_library_json(stream, "fuzz.lib", list_json.stream) == (problems_before_bodies == 0 ? 0 : 1));
+    FUZZ_CHECK(is_json_document(check_json.text()));
+    FUZZ_CHECK(is_json_document(list_json.text()));
     fclose(stream);
     change_library(data, size, library);
 }

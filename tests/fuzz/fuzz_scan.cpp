@@ -11,8 +11,11 @@
 
 #include "builder_tables.h"
 #include "fuzz_support.h"
+#include "json_check.h"
 #include "object_scan.h"
 #include "record_layout.h"
+#include "scan_reasons.h"
+#include "scan_report.h"
 
 namespace {
 
@@ -71,6 +74,25 @@ void check_tables(int32_t index, ScanResult result, int32_t pool_before, int32_t
         FUZZ_CHECK(false && "a stream in memory always opens and is never copied");
     }
     if (result == SCAN_TOO_MANY_SYMBOLS) FUZZ_CHECK(symbol_count == symbol_limit);
+    // The reason belongs to the result, and the place it names lies in the file.
+    const ScanRefusal& why = scan_refusal;
+    FUZZ_CHECK((why.reason == REASON_NONE) == (result == SCAN_OK));
+    FUZZ_CHECK((why.reason == REASON_POOL_FULL) == (result == SCAN_POOL_FULL));
+    FUZZ_CHECK((why.reason == REASON_TOO_MANY_SYMBOLS) == (result == SCAN_TOO_MANY_SYMBOLS));
+    FUZZ_CHECK((why.reason == REASON_NO_EXPORTS) == (result == SCAN_NO_EXPORTS));
+    FUZZ_CHECK(why.record_number < scan_record_count + 1);
+    if (why.record_number >= 0) {
+        FUZZ_CHECK(why.record_offset >= 0 && size_t(why.record_offset) < piece.size);
+        FUZZ_CHECK(why.byte_offset < 0 || (why.byte_offset >= why.record_offset && size_t(why.byte_offset) < piece.size));
+    }
+    FUZZ_CHECK(!describe_scan_refusal(why).empty());
+    CapturedText text, json_text;
+    put_scan_entry_text(index, "x.obj", result, text.stream);
+    FUZZ_CHECK(text.text().find(result == SCAN_OK ? "module\t" : "refused\tx.obj\t") == 0);
+    JsonWriter json = json_writer(json_text.stream);
+    put_scan_entry_json(json, index, "x.obj", result);
+    json_finish(json);
+    FUZZ_CHECK(is_json_document(json_text.text()));
 }
 
 }  // namespace

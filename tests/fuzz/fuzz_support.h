@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 // A broken invariant is a fault like a crash: libFuzzer keeps the input,
@@ -72,3 +73,26 @@ inline std::vector<uint8_t> with_checksums_made_right(const InputPiece& piece, S
     if (stray == KEEP_ONE_STRAY_BYTE && bytes.size() > at + 1) bytes.resize(at + 1);
     return bytes;
 }
+
+// A stream whose bytes text() gives back.
+class CapturedText {
+public:
+    CapturedText() : stream(open_memstream(&data_, &size_)) { FUZZ_CHECK(stream != nullptr); }
+    ~CapturedText()
+    {
+        fclose(stream);
+        free(data_);
+    }
+    CapturedText(const CapturedText&) = delete;
+    CapturedText& operator=(const CapturedText&) = delete;
+    std::string text()
+    {
+        fflush(stream);
+        return std::string(data_, size_);
+    }
+    FILE* const stream;
+
+private:
+    char* data_ = nullptr;
+    size_t size_ = 0;
+};
