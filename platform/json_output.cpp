@@ -4,6 +4,37 @@
 
 namespace {
 
+void flush_text(JsonWriter& json)
+{
+    fwrite(json.text, 1, json.used, json.out);
+    json.used = 0;
+}
+
+// Room for `count` more bytes in the gathered text.
+char* room(JsonWriter& json, size_t count)
+{
+    if (json.used + count > sizeof json.text)
+        flush_text(json);
+    char* at = json.text + json.used;
+    json.used += count;
+    return at;
+}
+
+void put(JsonWriter& json, char c) { *room(json, 1) = c; }
+
+void put(JsonWriter& json, const char* text)
+{
+    const size_t length = strlen(text);
+    memcpy(room(json, length), text, length);
+}
+
+void indent(JsonWriter& json)
+{
+    put(json, '\n');
+    for (int i = 0; i < json.depth; ++i)
+        put(json, "  ");
+}
+
 // Before a value or a key: the comma after the item before, and the line
 // that starts an array's element.
 void begin_item(JsonWriter& json)
@@ -18,20 +49,17 @@ void begin_item(JsonWriter& json)
     const bool first = !json.has_items[level];
     json.has_items[level] = true;
     if (!first)
-        fputc(',', json.out);
-    if (json.is_array[level]) {
-        fputc('\n', json.out);
-        for (int i = 0; i < json.depth; ++i)
-            fputs("  ", json.out);
-    } else if (!first) {
-        fputc(' ', json.out);
-    }
+        put(json, ',');
+    if (json.is_array[level])
+        indent(json);
+    else if (!first)
+        put(json, ' ');
 }
 
 void open(JsonWriter& json, char bracket, bool array)
 {
     begin_item(json);
-    fputc(bracket, json.out);
+    put(json, bracket);
     if (json.depth < json_max_depth) {
         json.has_items[json.depth] = false;
         json.is_array[json.depth] = array;
@@ -42,48 +70,42 @@ void open(JsonWriter& json, char bracket, bool array)
 void close(JsonWriter& json, char bracket)
 {
     --json.depth;
-    if (json.depth < json_max_depth && json.is_array[json.depth] && json.has_items[json.depth]) {
-        fputc('\n', json.out);
-        for (int i = 0; i < json.depth; ++i)
-            fputs("  ", json.out);
-    }
-    fputc(bracket, json.out);
+    if (json.depth < json_max_depth && json.is_array[json.depth] && json.has_items[json.depth])
+        indent(json);
+    put(json, bracket);
 }
 
-void put_string(FILE* out, const uint8_t* bytes, size_t count)
+void put_string(JsonWriter& json, const uint8_t* bytes, size_t count)
 {
     static const char hex[] = "0123456789abcdef";
-    char buffer[512];
-    size_t used = 0;
-    buffer[used++] = '"';
+    put(json, '"');
     for (size_t i = 0; i < count; ++i) {
-        if (used > sizeof buffer - 8) {
-            fwrite(buffer, 1, used, out);
-            used = 0;
-        }
         const uint8_t byte = bytes[i];
         if (byte == '"' || byte == '\\') {
-            buffer[used++] = '\\';
-            buffer[used++] = static_cast<char>(byte);
+            char* at = room(json, 2);
+            at[0] = '\\';
+            at[1] = static_cast<char>(byte);
         } else if (byte >= 0x20 && byte <= 0x7e) {
-            buffer[used++] = static_cast<char>(byte);
+            put(json, static_cast<char>(byte));
         } else {
-            memcpy(buffer + used, "\\u00", 4);
-            used += 4;
-            buffer[used++] = hex[byte >> 4];
-            buffer[used++] = hex[byte & 15];
+            char* at = room(json, 6);
+            memcpy(at, "\\u00", 4);
+            at[4] = hex[byte >> 4];
+            at[5] = hex[byte & 15];
         }
     }
-    buffer[used++] = '"';
-    fwrite(buffer, 1, used, out);
+    put(json, '"');
 }
 
 }  // namespace
 
 JsonWriter json_writer(FILE* out)
 {
-    JsonWriter json{};
+    JsonWriter json;
     json.out = out;
+    json.depth = 0;
+    json.after_key = false;
+    json.used = 0;
     return json;
 }
 
@@ -110,15 +132,15 @@ void json_end_array(JsonWriter& json)
 void json_key(JsonWriter& json, const char* key)
 {
     begin_item(json);
-    put_string(json.out, reinterpret_cast<const uint8_t*>(key), strlen(key));
-    fputs(": ", json.out);
+    put_string(json, reinterpret_cast<const uint8_t*>(key), strlen(key));
+    put(json, ": ");
     json.after_key = true;
 }
 
 void json_bytes(JsonWriter& json, const uint8_t* bytes, size_t count)
 {
     begin_item(json);
-    put_string(json.out, bytes, count);
+    put_string(json, bytes, count);
 }
 
 void json_text(JsonWriter& json, const std::string& text)
@@ -129,24 +151,27 @@ void json_text(JsonWriter& json, const std::string& text)
 void json_number(JsonWriter& json, long long value)
 {
     begin_item(json);
-    fprintf(json.out, "%lld", value);
+    char digits[24];
+    const int length = snprintf(digits, sizeof digits, "%lld", value);
+    memcpy(room(json, static_cast<size_t>(length)), digits, static_cast<size_t>(length));
 }
 
 void json_bool(JsonWriter& json, bool value)
 {
     begin_item(json);
-    fputs(value ? "true" : "false", json.out);
+    put(json, value ? "true" : "false");
 }
 
 void json_null(JsonWriter& json)
 {
     begin_item(json);
-    fputs("null", json.out);
+    put(json, "null");
 }
 
 void json_finish(JsonWriter& json)
 {
-    fputc('\n', json.out);
+    put(json, '\n');
+    flush_text(json);
 }
 
 void json_member_number(JsonWriter& json, const char* key, long long value)

@@ -5,8 +5,10 @@
 // encoding the string as Latin-1.
 //
 // Layout: each element of an array starts a line of its own; an object's
-// members stay on its line. Writes are not checked here: the stream's
-// error flag carries a failure to the run's end (finish_output).
+// members stay on its line. The text is gathered in the writer and goes to
+// the stream in large pieces; json_finish writes the rest. Writes are not
+// checked here: the stream's error flag carries a failure to the run's end
+// (finish_output).
 #pragma once
 
 #include <cstddef>
@@ -27,6 +29,8 @@ struct JsonWriter {
     bool has_items[json_max_depth];
     bool is_array[json_max_depth];
     bool after_key;
+    size_t used;
+    char text[16 * 1024];
 };
 
 JsonWriter json_writer(FILE* out);
@@ -40,7 +44,7 @@ void json_text(JsonWriter& json, const std::string& text);
 void json_number(JsonWriter& json, long long value);
 void json_bool(JsonWriter& json, bool value);
 void json_null(JsonWriter& json);
-// Ends the document with a newline.
+// Ends the document with a newline and writes what is gathered.
 void json_finish(JsonWriter& json);
 
 // A member: key and value.
