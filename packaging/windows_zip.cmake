@@ -24,7 +24,7 @@ foreach(page orvex.1 sivrak.1 orvex-formats.5)
   list(APPEND zip_text_files ${text})
 endforeach()
 # The README of the zip is the Windows users' own, with the version in it;
-# the developers' README.md is about building on Linux.
+# README.md speaks of building and running on Linux.
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/windows/README.txt.in ${zip_text_dir}/README.lf @ONLY)
 foreach(file ${zip_text_dir}/README.lf ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/LICENSE)
   get_filename_component(name ${file} NAME_WE)

@@ -33,5 +33,10 @@ build/bin/orvex --list build/demo.lib
 build/bin/orvex --check build/demo.lib
 
 step "Done"
-echo "The tools are $PWD/build/bin/orvex and $PWD/build/bin/sivrak;"
-echo "their manual pages: man -l man/orvex.1, man -l man/sivrak.1, man -l man/orvex-formats.5."
+echo "The tools are $PWD/build/bin/orvex and $PWD/build/bin/sivrak."
+# The configured pages carry the version; the sources under man/ do not.
+pages=build/packaging/man
+echo "Their manual pages: man -l $pages/orvex.1, man -l $pages/sivrak.1, man -l $pages/orvex-formats.5"
+if ! command -v man > /dev/null 2>&1; then
+  echo "(man is in the package man-db: apt-get install --no-install-recommends man-db, as root)"
+fi

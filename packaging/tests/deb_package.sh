@@ -79,6 +79,13 @@ sed -n '/^MIT License$/,$p' "$root/$doc/copyright" 2>/dev/null | cmp -s - "$sour
   complain "$doc/copyright does not hold the licence of LICENSE"
 zcat "$root/$doc/changelog.gz" 2>/dev/null | head -n 1 | grep -q "^orvex-tools ($version) " ||
   complain "$doc/changelog.gz does not start with version $version"
+# The release in CHANGELOG.md and the package's latest entry agree: the
+# project's version, released on the same day.
+release_date=$(sed -n "s/^## $(echo "$version" | sed 's/\./\\./g') (\([0-9-]*\))$/\1/p" "$source_dir/CHANGELOG.md")
+[ -n "$release_date" ] || complain "CHANGELOG.md has no heading '## $version (YYYY-MM-DD)'"
+entry_date=$(zcat "$root/$doc/changelog.gz" 2>/dev/null | sed -n 's/^ -- .*  //p' | head -n 1)
+[ "$(date -u -d "$entry_date" +%F 2>/dev/null)" = "$release_date" ] ||
+  complain "the package's latest changelog entry is of '$entry_date', CHANGELOG.md releases $version on '$release_date'"
 [ -e "$root/usr/bin/mkobj" ] && complain "usr/bin/mkobj is in the package, but must not be"
 
 "$root/usr/bin/sivrak" "$source_dir/samples/blink.obj" > "$work/sivrak.out" 2> /dev/null

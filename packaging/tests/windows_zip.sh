@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Windows zip: cpack -G ZIP builds it; it holds both executables, which
 # need no DLL beyond Windows' own, the Windows users' README, the
-# changelog, the licence and the three manual pages as CR LF text of at
-# most 80 columns, and the sample object files; unpacked, both tools run
-# from it under Wine on the samples and do what the Linux tools do, and the
-# README's examples for cmd give what it shows.
+# changelog, the licence and the three manual pages as ASCII text in CR LF
+# lines of at most 80 columns, and the sample object files; unpacked, both
+# tools run from it under Wine on the samples and do what the Linux tools
+# do, and the README's examples for cmd give what it shows.
 #
 #   windows_zip.sh BUILD_DIR PROJECT_SOURCE_DIR LINUX_BIN_DIR
 # TOOL_RUNNER (split at spaces) runs a Windows program.
@@ -50,6 +50,8 @@ for text in "$root"/*.txt "$root"/doc/*.txt; do
   crlf=$(grep -c $'\r$' "$text")
   [ "$lines" -gt 0 ] && [ "$lines" = "$crlf" ] || complain "$name: $crlf of $lines lines end in CR LF"
   grep -q $'[\b\033]' "$text" && complain "$name holds backspaces or escape sequences"
+  # type in a console and older Notepad show ASCII alike in every code page.
+  [ "$(tr -d '\000-\177' < "$text" | wc -c)" -eq 0 ] || complain "$name holds bytes outside ASCII"
   # A console or Notepad window of 80 columns shows every line whole
   # (a tab counted as up to the next multiple of 8).
   wide=$(tr -d '\r' < "$text" | expand | awk 'length > 80 { print FNR ": " length }' | head -3)
