@@ -82,7 +82,8 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 if [ "$(id -u)" -ne 0 ]; then
-  echo "missing packages: ${missing[*]}; install them with: sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  # A minimal Debian has no sudo: su -c works there too.
+  echo "missing packages: ${missing[*]}; install them as root: su -c 'apt-get install -y --no-install-recommends ${missing[*]}' (or with sudo where it is set up)" >&2
   exit 1
 fi
 echo "installing the $what: ${missing[*]}" >&2
