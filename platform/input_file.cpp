@@ -1,5 +1,7 @@
 #include "input_file.h"
 
+#include <cerrno>
+
 #include "platform.h"
 
 FILE* open_input_file(const char* path)
@@ -7,6 +9,8 @@ FILE* open_input_file(const char* path)
     FILE* stream = open_file(path, "rb");
     if (stream != nullptr && is_directory_stream(stream)) {
         fclose(stream);
+        // The reason a message gives.
+        errno = EISDIR;
         return nullptr;
     }
     return stream;
