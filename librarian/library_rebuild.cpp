@@ -42,7 +42,7 @@ int build_from_parts(FILE* library_stream, const Library& library, const char* l
         const long long from = static_cast<long long>(library.modules[module].first_page) * page_size;
         shown_names.push_back(std::string(library_name) + "(" + shown_name(library_module_name(library, module)) +
                               ")");
-        sources.push_back(ObjectSource{library_stream, from, library.module_object_end[module] - from});
+        sources.push_back(ObjectSource{library_stream, from, library.modules[module].object_end - from});
     }
     // In the shape of a command line, as the build takes its names.
     std::vector<char*> names{nullptr, const_cast<char*>(library_name)};

@@ -17,9 +17,7 @@ void add_problem(Library& library, LibraryProblemCode code, long long offset, lo
 {
     ++library.problem_count;
     if (entry >= 0 && is_module_body_problem(code)) {
-        if (library.module_damaged.size() <= static_cast<size_t>(entry))
-            library.module_damaged.resize(static_cast<size_t>(entry) + 1, false);
-        library.module_damaged[static_cast<size_t>(entry)] = true;
+        library.modules[static_cast<size_t>(entry)].body_damaged = true;
     } else {
         ++library.structure_problem_count;
     }
@@ -182,10 +180,8 @@ void check_module_pages(Library& library)
 {
     const long long file_pages = library.file_size / page_bytes;
     long long next_free = library.bodies_page;
-    library.module_sound.assign(library.modules.size(), false);
-    library.module_object_end.assign(library.modules.size(), 0);
     for (size_t k = 0; k < library.modules.size(); ++k) {
-        const LibraryModule& module = library.modules[k];
+        LibraryModule& module = library.modules[k];
         const int32_t entry = static_cast<int32_t>(k);
         const long long at = module.entry_offset + module_entry_first_page_offset;
         const bool in_order = module.first_page >= next_free;
@@ -196,7 +192,7 @@ void check_module_pages(Library& library)
         const bool inside = end_page <= file_pages;
         if (!inside)
             add_problem(library, LIB_MODULE_OUTSIDE_FILE, at, end_page - 1, file_pages, entry);
-        library.module_sound[k] = in_order && inside;
+        module.pages_sound = in_order && inside;
         if (in_order)
             next_free = end_page;
     }
@@ -325,12 +321,9 @@ void start_library(FILE* stream, Library& library)
     library.bodies_page = 0;
     library.modules.clear();
     library.symbols.clear();
-    library.module_sound.clear();
-    library.module_object_end.clear();
     library.names.clear();
     library.problems.clear();
     library.problem_count = 0;
-    library.module_damaged.clear();
     library.structure_problem_count = 0;
     check_file_length(library);
 }
@@ -416,7 +409,7 @@ bool is_module_body_problem(LibraryProblemCode code)
 
 bool module_body_damaged(const Library& library, size_t module)
 {
-    return module < library.module_damaged.size() && library.module_damaged[module];
+    return module < library.modules.size() && library.modules[module].body_damaged;
 }
 
 bool past_library_limits(const Library& library)
@@ -427,7 +420,7 @@ bool past_library_limits(const Library& library)
 
 bool module_pages_sound(const Library& library, size_t module)
 {
-    return module < library.module_sound.size() && library.module_sound[module];
+    return module < library.modules.size() && library.modules[module].pages_sound;
 }
 
 std::string library_module_name(const Library& library, size_t module)

@@ -96,6 +96,12 @@ struct LibraryModule {
     uint16_t first_page;
     uint16_t page_count;
     uint8_t name_length;
+    // What the checks found of the module, set as they run.
+    bool pages_sound = false;   // see module_pages_sound
+    bool body_damaged = false;  // see module_body_damaged; counted past the problem limit too
+    // Where its object file ends (see find_module_end), or 0 when the body
+    // check did not walk it to its end; extraction copies up to here.
+    uint32_t object_end = 0;
 };
 
 struct LibrarySymbol {
@@ -113,19 +119,13 @@ struct Library {
     int32_t bodies_page;     // the first page after the symbol directory
     std::vector<LibraryModule> modules;
     std::vector<LibrarySymbol> symbols;
-    std::vector<bool> module_sound;  // by module: see module_pages_sound
     std::string names;       // every directory name, back to back
     std::vector<LibraryProblem> problems;
     long long problem_count;  // problems.size() and those past the limit
     LibraryProblem last_problem;  // the latest found, kept even past the limit
-    // Also past the limit: which module bodies have a problem, and how many
-    // problems concern anything else (see is_module_body_problem).
-    std::vector<bool> module_damaged;
+    // Also past the limit: how many problems concern anything but a module's
+    // body (see is_module_body_problem).
     long long structure_problem_count;
-    // By module, what the body check found of its walk: where its object
-    // file ends (see find_module_end), or 0 for a module not walked to its
-    // end. What extraction copies, without walking the module again.
-    std::vector<uint32_t> module_object_end;
 };
 
 // True for the problems of one module's body alone: its records, its

@@ -213,7 +213,7 @@ void finish_module_check(FILE* stream, Library& library, BodiesCheck& bodies, Mo
     const LibraryModule& row = library.modules[static_cast<size_t>(entry)];
     if (last_step == MODULE_END) {
         const ModuleEnd end = find_module_end(stream, walk);
-        library.module_object_end[static_cast<size_t>(entry)] = static_cast<uint32_t>(end.object_end);
+        library.modules[static_cast<size_t>(entry)].object_end = static_cast<uint32_t>(end.object_end);
         if (end.fill_fault >= 0)
             add_problem(library, LIB_MODULE_FILL, end.fill_fault, 0, 0, entry);
         const long long pages_taken = (end.object_end - walk.start + page_bytes - 1) / page_bytes;

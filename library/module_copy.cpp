@@ -14,8 +14,8 @@ constexpr size_t copy_chunk_size = 64 * 1024;
 // measured now when the check has not walked it.
 long long object_end_of(FILE* library_stream, const Library& library, size_t module)
 {
-    if (module < library.module_object_end.size() && library.module_object_end[module] != 0)
-        return library.module_object_end[module];
+    if (library.modules[module].object_end != 0)
+        return library.modules[module].object_end;
     return measure_module(library_stream, library, module).object_end;
 }
 

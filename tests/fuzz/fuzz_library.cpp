@@ -79,9 +79,9 @@ void run_on_any_bytes(const uint8_t* data, size_t size)
         check_library_bodies(stream, library);
     // Where the check's walk found a module's object file to end, a walk of
     // that module alone finds it too.
-    for (size_t k = 0; k < library.module_object_end.size(); ++k)
-        if (library.module_object_end[k] != 0)
-            FUZZ_CHECK(measure_module(stream, library, k).object_end == library.module_object_end[k]);
+    for (size_t k = 0; k < library.modules.size(); ++k)
+        if (library.modules[k].object_end != 0)
+            FUZZ_CHECK(measure_module(stream, library, k).object_end == library.modules[k].object_end);
     FUZZ_CHECK(library.problems.size() <= library_problem_limit);
     FUZZ_CHECK(static_cast<long long>(library.problems.size()) <= library.problem_count);
     for (const LibraryProblem& problem : library.problems)
@@ -255,7 +255,7 @@ void run_on_built_library(const uint8_t* data, size_t size)
             const ModuleExtent extent = measure_module(library, read, k);
             const long long start = static_cast<long long>(read.modules[k].first_page) * 256;
             FUZZ_CHECK(!extent.cut_short && extent.nonzero_fill_bytes == 0);
-            FUZZ_CHECK(read.module_object_end[k] == extent.object_end);
+            FUZZ_CHECK(read.modules[k].object_end == extent.object_end);
             // The object file comes back whole, but for a stray byte of 0
             // inside a page, which cannot be told from the fill.
             const Bytes& object = objects[size_t(order[k])];
