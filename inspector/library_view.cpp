@@ -8,19 +8,29 @@
 #include "library_layout.h"
 #include "library_reader.h"
 #include "object_record.h"
-#include "platform.h"
 #include "report_output.h"
 #include "report_text.h"
 
 namespace {
 
-struct LibraryReport {
-    FILE* in;
+// The report follows the reader's steps and shows each as it is taken.
+struct LibraryReport final : LibraryReadObserver {
     ContentShown shown;  // of the module records' views
     const char* file_name;
     Library library;
     size_t problems_shown;  // of library.problems
-    ReportText text;        // the whole report, on its way to the output
+    size_t entries_shown;   // of the directory being walked
+    LibraryArea area;       // of the directory being walked
+    long long block_number;  // of the next record in the directory or module
+    ReportText text;         // the whole report, on its way to the output
+
+    void library_started() override;
+    void header_read(bool decoded) override;
+    void directory_starts(LibraryArea area, int32_t first_page) override;
+    void directory_record(DirectoryStep step, const ObjectRecord& record) override;
+    void module_starts(size_t module, bool walked) override;
+    void module_record(const ObjectRecord& record, bool checksum_ok) override;
+    void module_ends(ModuleStep last_step, const ObjectRecord& record) override;
 };
 
 // The block line of a record that could not be read whole, when at least
@@ -68,10 +78,8 @@ std::string shown_bytes(const uint8_t* bytes, int count)
     return shown_name(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count)));
 }
 
-bool print_header(LibraryReport& report)
+void print_header(LibraryReport& report, bool decoded)
 {
-    append_formatted(report.text, "\n\n== LIBRARY HEADER: page 0\n");
-    const bool decoded = read_library_header(report.in, report.library);
     const LibraryHeader& header = report.library.header;
     ObjectRecord record{};
     if (header.length >= record_header_size) {
@@ -92,8 +100,6 @@ bool print_header(LibraryReport& report)
         append_formatted(report.text, "\tTool identifier  = %s\n",
                          shown_bytes(header.bytes + header_identifier_offset, header.identifier_length).c_str());
     }
-    print_new_problems(report);
-    return decoded;
 }
 
 void print_entries(LibraryReport& report, LibraryArea area, size_t from)
@@ -111,101 +117,87 @@ void print_entries(LibraryReport& report, LibraryArea area, size_t from)
     }
 }
 
-// Returns the page after the directory, or -1 when it broke.
-int32_t print_directory(LibraryReport& report, LibraryArea area, int32_t first_page)
-{
-    append_formatted(report.text, "\n\n== %s DIRECTORY: from page %d\n",
-                     area == AREA_MODULE_DIRECTORY ? "MODULE" : "SYMBOL", first_page);
-    Library& library = report.library;
-    DirectoryWalk walk = start_directory_walk(library, area, first_page);
-    ObjectRecord record;
-    long long record_offset = 0;
-    for (long long block_number = 0;; ++block_number) {
-        const size_t entries_before = area == AREA_MODULE_DIRECTORY ? library.modules.size() : library.symbols.size();
-        const DirectoryStep step = next_directory_record(report.in, library, walk, record, record_offset);
-        if (step == DIRECTORY_DONE)
-            break;
-        if (step == DIRECTORY_BROKEN) {
-            print_block_line(report, block_number, record);
-            print_new_problems(report);
-            return -1;
-        }
-        print_record(report, block_number, record, record_checksum_ok(record));
-        print_entries(report, area, entries_before);
-        print_new_problems(report);
-    }
-    const int32_t next_page = finish_directory_walk(report.in, library, walk);
-    print_new_problems(report);
-    return next_page;
-}
-
-void print_module(LibraryReport& report, BodiesCheck& bodies, size_t module)
-{
-    Library& library = report.library;
-    ModuleCheck check;
-    const bool walked = start_module_check(library, bodies, module, check);
-    // Pages before the module that no area holds.
-    print_new_problems(report);
-    const LibraryModule& row = library.modules[module];
-    append_formatted(report.text, "\n\n== MODULE #%d %s: page %d, page count %d\n", static_cast<int>(module),
-                     shown_name(library_module_name(library, module)).c_str(), row.first_page,
-                     row.page_count);
-    if (!walked)
-        return;  // the structure check has said why
-    ObjectRecord record;
-    long long record_offset = 0;
-    long long block_number = 0;
-    ModuleStep step;
-    while ((step = next_checked_record(report.in, library, check, record, record_offset)) == MODULE_RECORD) {
-        print_record(report, block_number, record, check.checksum_ok);
-        print_new_problems(report);
-        ++block_number;
-    }
-    if (step == MODULE_CUT_SHORT)
-        print_block_line(report, block_number, record);
-    finish_module_check(report.in, library, bodies, check, step);
-    print_new_problems(report);
-}
-
 }  // namespace
+
+void LibraryReport::library_started()
+{
+    // A copy cut at the limit has no length of the input's to show.
+    if (library.input_cut)
+        append_formatted(text, "filesize  = more than %lld bytes\n", static_cast<long long>(max_library_pages) * page_size);
+    else
+        append_formatted(text, "filesize  = %lld bytes\n", library.file_size);
+    print_new_problems(*this);
+    append_formatted(text, "\n\n== LIBRARY HEADER: page 0\n");
+}
+
+void LibraryReport::header_read(bool decoded)
+{
+    print_header(*this, decoded);
+    print_new_problems(*this);
+}
+
+void LibraryReport::directory_starts(LibraryArea walked_area, int32_t first_page)
+{
+    // The symbol directory's page may have a problem of its own.
+    print_new_problems(*this);
+    append_formatted(text, "\n\n== %s DIRECTORY: from page %d\n",
+                     walked_area == AREA_MODULE_DIRECTORY ? "MODULE" : "SYMBOL", first_page);
+    area = walked_area;
+    entries_shown = 0;
+    block_number = 0;
+}
+
+void LibraryReport::directory_record(DirectoryStep step, const ObjectRecord& record)
+{
+    if (step == DIRECTORY_BROKEN) {
+        print_block_line(*this, block_number, record);
+    } else {
+        print_record(*this, block_number, record, record_checksum_ok(record));
+        print_entries(*this, area, entries_shown);
+        entries_shown = area == AREA_MODULE_DIRECTORY ? library.modules.size() : library.symbols.size();
+    }
+    print_new_problems(*this);
+    ++block_number;
+}
+
+void LibraryReport::module_starts(size_t module, bool /*walked*/)
+{
+    // Pages before the module that no area holds; for a module not walked,
+    // the structure check has said why.
+    print_new_problems(*this);
+    const LibraryModule& row = library.modules[module];
+    append_formatted(text, "\n\n== MODULE #%d %s: page %d, page count %d\n", static_cast<int>(module),
+                     shown_name(library_module_name(library, module)).c_str(), row.first_page, row.page_count);
+    block_number = 0;
+}
+
+void LibraryReport::module_record(const ObjectRecord& record, bool checksum_ok)
+{
+    print_record(*this, block_number, record, checksum_ok);
+    print_new_problems(*this);
+    ++block_number;
+}
+
+void LibraryReport::module_ends(ModuleStep last_step, const ObjectRecord& record)
+{
+    if (last_step == MODULE_CUT_SHORT)
+        print_block_line(*this, block_number, record);
+    print_new_problems(*this);
+}
 
 int inspect_library(FILE* in, const char* file_name, FILE* out)
 {
     // Large: it holds the directories (bounded by the reader).
     auto report = std::make_unique<LibraryReport>();
-    report->in = in;
     report->shown = content_shown_on(out);
     report->file_name = file_name;
     report->problems_shown = 0;
     start_report_text(report->text, out);
     append_formatted(report->text, "\nLIB file -> %s\n", file_name);
-    // A copy cut at the limit has no length of the input's to show.
-    if (library_input_cut(in))
-        append_formatted(report->text, "filesize  = more than %lld bytes\n",
-                         static_cast<long long>(max_library_pages) * page_size);
-    else
-        append_formatted(report->text, "filesize  = %lld bytes\n", recorded_size(in));
     Library& library = report->library;
-    start_library(in, library);
+    if (read_library(in, library, report.get()))
+        check_library_bodies(in, library, report.get());
     print_new_problems(*report);
-    if (print_header(*report)) {
-        const int32_t module_end = print_directory(*report, AREA_MODULE_DIRECTORY, 1);
-        const int32_t symbol_page = symbol_directory_page_after(library, module_end);
-        print_new_problems(*report);
-        const int32_t symbol_end = print_directory(*report, AREA_SYMBOL_DIRECTORY, symbol_page);
-        if (module_end >= 0 && symbol_end >= 0) {
-            library.directories_read = true;
-            library.bodies_page = symbol_end;
-            check_library_structure(library);
-            print_new_problems(*report);
-            BodiesCheck bodies;
-            start_bodies_check(library, bodies);
-            for (size_t k = 0; k < library.modules.size(); ++k)
-                print_module(*report, bodies, k);
-            finish_bodies_check(library, bodies);
-            print_new_problems(*report);
-        }
-    }
     flush_report_text(report->text);
     // The same verdict as orvex --check: it runs the same steps.
     return finish_output(out, library.problem_count == 0 ? 0 : 1);

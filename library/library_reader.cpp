@@ -200,22 +200,25 @@ void check_module_pages(Library& library)
 
 // Reads one directory into the library; returns the page after it, or -1
 // when the walk broke.
-int32_t read_directory(FILE* stream, Library& library, LibraryArea area, int32_t first_page)
+int32_t read_directory(FILE* stream, Library& library, LibraryArea area, int32_t first_page,
+                       LibraryReadObserver& observer)
 {
+    observer.directory_starts(area, first_page);
     DirectoryWalk walk = start_directory_walk(library, area, first_page);
     ObjectRecord record;
     long long record_offset = 0;
     for (;;) {
         const DirectoryStep step = next_directory_record(stream, library, walk, record, record_offset);
-        if (step == DIRECTORY_BROKEN)
-            return -1;
         if (step == DIRECTORY_DONE)
             return finish_directory_walk(stream, library, walk);
+        observer.directory_record(step, record);
+        if (step == DIRECTORY_BROKEN)
+            return -1;
     }
 }
 
-}  // namespace
-
+// The header record at offset 0; false (and a problem) when it cannot be
+// decoded. Sets library.header.
 bool read_library_header(FILE* stream, Library& library)
 {
     LibraryHeader& header = library.header;
@@ -252,6 +255,30 @@ bool read_library_header(FILE* stream, Library& library)
         add_problem(library, LIB_HEADER_FILL, stray);
     return true;
 }
+
+// The page to read the symbol directory from, after the module directory
+// ended at `module_directory_end` (-1: it broke); a problem when the
+// header names another page.
+int32_t symbol_directory_page_after(Library& library, int32_t module_directory_end)
+{
+    // The header's page is the one to try when the module directory gives none.
+    const int32_t symbol_page =
+        module_directory_end >= 0 ? module_directory_end : library.header.symbol_directory_page;
+    if (module_directory_end >= 0 && module_directory_end != library.header.symbol_directory_page)
+        add_problem(library, LIB_SYMBOL_DIRECTORY_PAGE, header_symbol_directory_page_offset,
+                    library.header.symbol_directory_page, module_directory_end);
+    return symbol_page;
+}
+
+// After both directories (bodies_page set): the counts, the name orders,
+// the module numbers and where each module's pages lie.
+void check_library_structure(Library& library)
+{
+    check_counts_and_orders(library);
+    check_module_pages(library);
+}
+
+}  // namespace
 
 DirectoryWalk start_directory_walk(const Library& library, LibraryArea area, int32_t first_page)
 {
@@ -328,38 +355,31 @@ void start_library(FILE* stream, Library& library)
     check_file_length(library);
 }
 
-bool read_library(FILE* stream, Library& library)
+LibraryReadObserver& observer_or_none(LibraryReadObserver* observer)
 {
+    static LibraryReadObserver none;
+    return observer != nullptr ? *observer : none;
+}
+
+bool read_library(FILE* stream, Library& library, LibraryReadObserver* observer)
+{
+    LibraryReadObserver& seen = observer_or_none(observer);
     start_library(stream, library);
-    if (!read_library_header(stream, library))
+    seen.library_started();
+    const bool decoded = read_library_header(stream, library);
+    seen.header_read(decoded);
+    if (!decoded)
         return false;
 
-    const int32_t module_directory_end = read_directory(stream, library, AREA_MODULE_DIRECTORY, 1);
+    const int32_t module_directory_end = read_directory(stream, library, AREA_MODULE_DIRECTORY, 1, seen);
     const int32_t symbol_page = symbol_directory_page_after(library, module_directory_end);
-    const int32_t symbol_directory_end = read_directory(stream, library, AREA_SYMBOL_DIRECTORY, symbol_page);
+    const int32_t symbol_directory_end = read_directory(stream, library, AREA_SYMBOL_DIRECTORY, symbol_page, seen);
     library.directories_read = module_directory_end >= 0 && symbol_directory_end >= 0;
     if (!library.directories_read)
         return false;
     library.bodies_page = symbol_directory_end;
     check_library_structure(library);
     return true;
-}
-
-int32_t symbol_directory_page_after(Library& library, int32_t module_directory_end)
-{
-    // The header's page is the one to try when the module directory gives none.
-    const int32_t symbol_page =
-        module_directory_end >= 0 ? module_directory_end : library.header.symbol_directory_page;
-    if (module_directory_end >= 0 && module_directory_end != library.header.symbol_directory_page)
-        add_problem(library, LIB_SYMBOL_DIRECTORY_PAGE, header_symbol_directory_page_offset,
-                    library.header.symbol_directory_page, module_directory_end);
-    return symbol_page;
-}
-
-void check_library_structure(Library& library)
-{
-    check_counts_and_orders(library);
-    check_module_pages(library);
 }
 
 bool is_module_body_problem(LibraryProblemCode code)

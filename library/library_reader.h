@@ -139,19 +139,21 @@ bool module_body_damaged(const Library& library, size_t module);
 // may: a library that no mode but the reports reads further.
 bool past_library_limits(const Library& library);
 
+struct LibraryReadObserver;
+
 // Reads the header and both directories and tests everything but the module
 // bodies: the file's length, the header record, every directory record,
 // the counts, the symbol directory's page, the name orders, the module
 // numbers and where each module's pages lie. True when the header and both
 // directories could be read to their ends (a library that can be listed).
-bool read_library(FILE* stream, Library& library);
+bool read_library(FILE* stream, Library& library, LibraryReadObserver* observer = nullptr);
 
-// A library with nothing read yet, for the steps below.
+// A library with nothing read yet, for a directory walk of its own.
 void start_library(FILE* stream, Library& library);
 
 // Walks every module body whose pages lie inside the file and adds its
 // problems. Call after read_library.
-void check_library_bodies(FILE* stream, Library& library);
+void check_library_bodies(FILE* stream, Library& library, LibraryReadObserver* observer = nullptr);
 
 std::string library_module_name(const Library& library, size_t module);
 std::string library_symbol_name(const Library& library, size_t symbol);
@@ -165,21 +167,6 @@ std::string describe_library_problem(const Library& library, const LibraryProble
 const char* library_problem_word(LibraryProblemCode code);
 // True when the problem's entry is a module's number.
 bool problem_concerns_module(LibraryProblemCode code);
-
-// Steps of the reader for a report that shows the library as it walks it.
-
-// After both directories (bodies_page set): the counts, the name orders,
-// the module numbers and where each module's pages lie.
-void check_library_structure(Library& library);
-
-// The header record at offset 0; false (and a problem) when it cannot be
-// decoded. Sets library.header.
-bool read_library_header(FILE* stream, Library& library);
-
-// The page to read the symbol directory from, after the module directory
-// ended at `module_directory_end` (-1: it broke); a problem when the
-// header names another page.
-int32_t symbol_directory_page_after(Library& library, int32_t module_directory_end);
 
 // A walk's steps read the stream on from where the step before left it and
 // seek only where the walk jumps (each seek is a system call, and glibc
@@ -253,41 +240,23 @@ long long first_nonzero_byte(FILE* stream, long long from, long long to);
 // about twice, however many entries name the same pages.
 bool module_pages_sound(const Library& library, size_t module);
 
-// The check of the module bodies in steps, for a report that shows each
-// record as it goes; check_library_bodies runs the same steps. Every module
-// is started in directory order; a started module whose pages are sound is
-// walked to its end and finished; finish_bodies_check comes last.
-struct ListedName {
-    std::string_view name;  // in Library::names
-    long long remaining;    // listings that no export of the module has met yet
+// Told each step of read_library and check_library_bodies as it is taken,
+// for a report that shows the library as the reader walks it. Each call
+// comes after the problems of the steps before it were added, so that the
+// report can show them in the order they were found.
+struct LibraryReadObserver {
+    virtual ~LibraryReadObserver() = default;
+    virtual void library_started() {}  // the file's length checked
+    virtual void header_read(bool /*decoded*/) {}
+    virtual void directory_starts(LibraryArea /*area*/, int32_t /*first_page*/) {}
+    // DIRECTORY_RECORD, or DIRECTORY_BROKEN as the walk's last step.
+    virtual void directory_record(DirectoryStep /*step*/, const ObjectRecord& /*record*/) {}
+    // A module not walked (its pages are not sound) gets no further call.
+    virtual void module_starts(size_t /*module*/, bool /*walked*/) {}
+    virtual void module_record(const ObjectRecord& /*record*/, bool /*checksum_ok*/) {}
+    // After the module's last checks; `record` is the one the last step read.
+    virtual void module_ends(ModuleStep /*last_step*/, const ObjectRecord& /*record*/) {}
 };
-struct BodiesCheck {
-    std::vector<uint32_t> symbols_by_module;  // by module number, then name
-    size_t next_symbol;                       // in symbols_by_module
-    long long owned_to_page;  // every page before it belongs to an area
-};
-struct ModuleCheck {
-    ModuleWalk walk;
-    std::vector<ListedName> listed;  // the module's exports by the symbol directory, by name
-    bool has_name;
-    std::string header_name;  // of its last module header record with a name
-    bool checksum_ok;         // of the record that next_checked_record gave last
-};
-void start_bodies_check(const Library& library, BodiesCheck& bodies);
-// Adds a problem for pages between the module before and this one that
-// belong to no area. False when the module's pages are not sound: it is not
-// walked.
-bool start_module_check(Library& library, BodiesCheck& bodies, size_t module, ModuleCheck& check);
-// The module's next record with its problems (a record cut short among
-// them), as next_module_record.
-ModuleStep next_checked_record(FILE* stream, Library& library, ModuleCheck& check, ObjectRecord& record,
-                               long long& record_offset);
-// After the last record: the fill, the page count, the name and the listed
-// exports that the body lacks.
-void finish_module_check(FILE* stream, Library& library, BodiesCheck& bodies, ModuleCheck& check,
-                         ModuleStep last_step);
-// Pages after the last module that belong to no area.
-void finish_bodies_check(Library& library, const BodiesCheck& bodies);
 
 // The bytes of the module's object file as the builder was given it: its
 // whole records and the stray byte, if any.

@@ -77,20 +77,24 @@ void count_down_exports(Library& library, const ObjectRecord& record, long long 
 
 }  // namespace
 
-void check_library_bodies(FILE* stream, Library& library)
+void check_library_bodies(FILE* stream, Library& library, LibraryReadObserver* observer)
 {
+    LibraryReadObserver& seen = observer_or_none(observer);
     BodiesCheck bodies;
     start_bodies_check(library, bodies);
     for (size_t k = 0; k < library.modules.size(); ++k) {
         ModuleCheck check;
-        if (!start_module_check(library, bodies, k, check))
+        const bool walked = start_module_check(library, bodies, k, check);
+        seen.module_starts(k, walked);
+        if (!walked)
             continue;
         ObjectRecord record;
         long long record_offset = 0;
         ModuleStep step;
-        while ((step = next_checked_record(stream, library, check, record, record_offset)) == MODULE_RECORD) {
-        }
+        while ((step = next_checked_record(stream, library, check, record, record_offset)) == MODULE_RECORD)
+            seen.module_record(record, check.checksum_ok);
         finish_module_check(stream, library, bodies, check, step);
+        seen.module_ends(step, record);
     }
     finish_bodies_check(library, bodies);
 }
