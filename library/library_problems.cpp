@@ -2,6 +2,7 @@
 // orvex --check and sivrak --library.
 #include <cstdio>
 
+#include "library_layout.h"
 #include "library_reader.h"
 #include "record_layout.h"
 #include "report_output.h"
@@ -41,11 +42,11 @@ std::string describe_library_problem(const Library& library, const LibraryProble
     const std::string name = shown_name(problem.text);
     switch (problem.code) {
     case LIB_LENGTH_NOT_PAGES:
-        return formatted("file length %lld is not a whole number of 256-byte pages", problem.found);
-    case LIB_TOO_MANY_PAGES: return formatted("file has %lld pages, more than 65536", problem.found);
+        return formatted("file length %lld is not a whole number of %lld-byte pages", problem.found, page_size);
+    case LIB_TOO_MANY_PAGES: return formatted("file has %lld pages, more than %lld", problem.found, max_library_pages);
     case LIB_PAST_MAX_PAGES: return formatted("file has more than %lld pages", problem.found);
     case LIB_HEADER_CUT_SHORT: return "header record cut short";
-    case LIB_HEADER_TYPE: return formatted("header record type is 0x%02llx, not 0xe0", problem.found);
+    case LIB_HEADER_TYPE: return formatted("header record type is 0x%02llx, not 0x%02llx", problem.found, library_header_record_type);
     case LIB_HEADER_TOO_SHORT: return formatted("header record length %lld is too short for its fields", problem.found);
     case LIB_HEADER_LENGTH:
         return formatted("header record length %lld does not match its tool identifier (%lld)", problem.found, problem.compared_with);
