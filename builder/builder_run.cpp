@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <string_view>
 
 #include "builder_tables.h"
 #include "checked_io.h"
@@ -164,13 +164,14 @@ bool library_name_accepted(const char* library_name)
         fprintf(stderr, "\n%s is an object file; it is not overwritten.\n", message_name(library_name).c_str());
         return false;
     }
+    const LibraryNameHolds holds = what_library_name_holds(library_name);
     // Opened in no way, for reading nor writing (another program holds it
     // without sharing, on Windows), it is not known to be no library.
-    if (first_byte_of_file(library_name) == unreadable_file && !may_open_for_writing(library_name)) {
+    if (holds == NAME_HOLDS_UNREADABLE && !may_open_for_writing(library_name)) {
         fprintf(stderr, "\ncan't open %s; it is not overwritten.\n", message_name(library_name).c_str());
         return false;
     }
-    if (!may_hold_a_library(library_name)) {
+    if (holds == NAME_HOLDS_UNREADABLE || holds == NAME_HOLDS_OTHER_FILE) {
         fprintf(stderr, "\n%s is not a library file; it is not overwritten.\n", message_name(library_name).c_str());
         return false;
     }
@@ -257,13 +258,9 @@ void print_usage()
     fprintf(stderr, "usage:\n\torvex libfile objfile1 [ objfile2 ... ]\n\torvex -sub=subcmdfile\n");
 }
 
-// The prefix test works on a scratch copy at the start of string_pool,
-// which pool_fill does not count.
 bool is_subcommand_argument(const char* argument)
 {
-    strncpy(string_pool, argument, string_pool_size - 1);
-    fold_to_lower(string_pool, subcommand_prefix_size);
-    return strncmp(string_pool, subcommand_prefix, subcommand_prefix_size) == 0;
+    return same_but_for_case(std::string_view(argument).substr(0, subcommand_prefix_size), subcommand_prefix);
 }
 
 int run_builder(int argc, char** argv, BuildForm form)

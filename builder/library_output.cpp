@@ -153,23 +153,21 @@ bool holds_object_file(const char* name)
     return accepted;
 }
 
-int first_byte_of_file(const char* name)
+LibraryNameHolds what_library_name_holds(const char* name)
 {
     if (!leads_to_regular_file(name))
-        return not_a_regular_file;
+        return NAME_HOLDS_NO_FILE;
     FILE* file = open_file(name, "rb");
     if (file == nullptr)
-        return unreadable_file;
+        return NAME_HOLDS_UNREADABLE;
     const int first_byte = getc(file);
     const bool read = !ferror(file);
     fclose(file);  // read only: nothing is lost if the close fails
-    return read ? first_byte : unreadable_file;
-}
-
-bool may_hold_a_library(const char* name)
-{
-    const int first_byte = first_byte_of_file(name);
-    return first_byte == not_a_regular_file || first_byte == EOF || first_byte == library_header_record_type;
+    if (!read)
+        return NAME_HOLDS_UNREADABLE;
+    if (first_byte == EOF)
+        return NAME_HOLDS_NO_FILE;
+    return first_byte == library_header_record_type ? NAME_HOLDS_LIBRARY : NAME_HOLDS_OTHER_FILE;
 }
 
 bool open_library_output(LibraryOutput& output, LibraryTarget& target, FILE* temporary)

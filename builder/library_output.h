@@ -45,19 +45,15 @@ void release_library_target(LibraryTarget& target);
 // the run's tables are as they were after it.
 bool holds_object_file(const char* name);
 
-// What the first byte of the file at the name is: not_a_regular_file
-// (nothing, a device, a pipe, a folder), unreadable_file, EOF for an empty
-// file, or the byte. A link is followed.
-constexpr int not_a_regular_file = -2;
-constexpr int unreadable_file = -3;
-int first_byte_of_file(const char* name);
-
-// Whether what stands at the name may be replaced by a library: anything
-// but a regular file (nothing, a device, a pipe, a folder, as the opening
-// decides), or a regular file (a link followed) that is empty or begins
-// with a library header record, whatever its checksum, so that a damaged
-// library can be rebuilt. False for a file that cannot be read.
-bool may_hold_a_library(const char* name);
+// What stands at a library's name, a link followed: the one answer to "is
+// this a library?" for every mode that writes one.
+enum LibraryNameHolds : int32_t {
+    NAME_HOLDS_NO_FILE = 0,     // nothing, a device, a pipe, a folder (as the opening decides), or an empty file
+    NAME_HOLDS_LIBRARY = 1,     // a regular file that begins with a library header record, whatever its checksum
+    NAME_HOLDS_OTHER_FILE = 2,  // a regular file that begins with any other byte
+    NAME_HOLDS_UNREADABLE = 3,  // a regular file that cannot be read
+};
+LibraryNameHolds what_library_name_holds(const char* name);
 
 struct LibraryOutput {
     LibraryTarget* target;

@@ -7,7 +7,6 @@
 #include "library_reader.h"
 #include "library_rebuild.h"
 #include "library_soundness.h"
-#include "record_layout.h"
 
 namespace {
 
@@ -25,15 +24,15 @@ bool module_names_distinct(const std::vector<std::string>& module_names, char** 
     return true;
 }
 
-// A regular file that begins with a library header record is read and
-// changed. Anything else at the name (nothing, an empty file, a device, an
-// object file, any other file) is the plain build's affair, which writes a
-// new library or refuses to overwrite what is there, with its own messages.
+// A library is read and changed. Anything else at the name (nothing, an
+// empty file, a device, an object file, any other file) is the plain
+// build's affair, which writes a new library or refuses to overwrite what
+// is there, with its own messages.
 bool holds_library(const char* library_name)
 {
-    const int first_byte = first_byte_of_file(library_name);
+    const LibraryNameHolds holds = what_library_name_holds(library_name);
     // An unreadable file is refused with the reading modes' message.
-    return first_byte == unreadable_file || first_byte == library_header_record_type;
+    return holds == NAME_HOLDS_LIBRARY || holds == NAME_HOLDS_UNREADABLE;
 }
 
 // The old library's modules in its order, each that an object file's module
