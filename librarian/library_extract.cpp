@@ -141,7 +141,7 @@ bool folder_usable(const char* folder)
 
 bool is_safe_module_file_name(const char* name, size_t length)
 {
-    if (length == 0 || (length == 1 && name[0] == '.') || (length == 2 && name[0] == '.' && name[1] == '.'))
+    if (length == 0)
         return false;
     for (size_t i = 0; i < length; ++i) {
         const char c = name[i];

@@ -60,7 +60,8 @@ int run_library_add(const char* library_name, int object_count, char** object_fi
 // --delete: LIB made anew from the modules that no name asks for.
 int run_library_delete(const char* library_name, int module_name_count, char** module_names);
 
-// True when a module name may be used as a file name in the current
-// folder: 0x21 to 0x7E only, no folder separator or drive colon, none of
-// < > " | ? *, not "." or "..", not a name that Windows keeps for a device.
+// True when a module name, with ".obj" after it, may be used as a file name
+// in the current folder: 0x21 to 0x7E only, no folder separator or drive
+// colon, none of < > " | ? *, not a name that Windows keeps for a device.
+// ("." and ".." are no danger: they become "..obj" and "...obj".)
 bool is_safe_module_file_name(const char* name, size_t length);

@@ -49,31 +49,6 @@ std::string_view name_of(const Library& library, uint32_t at, uint8_t length)
     return std::string_view(library.names).substr(at, length);
 }
 
-long long scan_for_nonzero_bytes(FILE* stream, long long from, long long to, long long* count)
-{
-    if (from >= to || !seek_to_offset(stream, from))
-        return -1;
-    long long first = -1;
-    uint8_t chunk[page_size];
-    for (long long at = from; at < to;) {
-        const size_t wanted = static_cast<size_t>(std::min<long long>(to - at, page_size));
-        const size_t got = fread(chunk, 1, wanted, stream);
-        for (size_t i = 0; i < got; ++i) {
-            if (chunk[i] == 0)
-                continue;
-            if (first < 0)
-                first = at + static_cast<long long>(i);
-            if (count == nullptr)
-                return first;
-            ++*count;
-        }
-        if (got < wanted)
-            break;
-        at += static_cast<long long>(got);
-    }
-    return first;
-}
-
 namespace {
 
 uint16_t u16_at(const uint8_t* bytes, int offset)
@@ -337,7 +312,20 @@ int32_t finish_directory_walk(FILE* stream, Library& library, const DirectoryWal
 
 long long first_nonzero_byte(FILE* stream, long long from, long long to)
 {
-    return scan_for_nonzero_bytes(stream, from, to, nullptr);
+    if (from >= to || !seek_to_offset(stream, from))
+        return -1;
+    uint8_t chunk[page_size];
+    for (long long at = from; at < to;) {
+        const size_t wanted = static_cast<size_t>(std::min<long long>(to - at, page_size));
+        const size_t got = fread(chunk, 1, wanted, stream);
+        for (size_t i = 0; i < got; ++i)
+            if (chunk[i] != 0)
+                return at + static_cast<long long>(i);
+        if (got < wanted)
+            break;
+        at += static_cast<long long>(got);
+    }
+    return -1;
 }
 
 void start_library(FILE* stream, Library& library)

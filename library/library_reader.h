@@ -258,11 +258,3 @@ struct LibraryReadObserver {
     virtual void module_ends(ModuleStep /*last_step*/, const ObjectRecord& /*record*/) {}
 };
 
-// The bytes of the module's object file as the builder was given it: its
-// whole records and the stray byte, if any.
-struct ModuleExtent {
-    long long object_end;          // one past its last byte, in the file
-    bool cut_short;                // a record runs past the module's pages
-    long long nonzero_fill_bytes;  // non-zero bytes after it on its pages
-};
-ModuleExtent measure_module(FILE* stream, const Library& library, size_t module);

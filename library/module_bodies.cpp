@@ -242,19 +242,3 @@ void finish_bodies_check(Library& library, const BodiesCheck& bodies)
     add_pages_of_no_area(library, bodies.owned_to_page, library.file_size / page_bytes);
 }
 
-ModuleExtent measure_module(FILE* stream, const Library& library, size_t module)
-{
-    ModuleWalk walk = start_module_walk(library, module);
-    ObjectRecord record;
-    long long record_offset = 0;
-    ModuleStep step;
-    while ((step = next_module_record(stream, walk, record, record_offset)) == MODULE_RECORD) {
-    }
-    if (step == MODULE_CUT_SHORT)
-        return {walk.position, true, 0};
-    const ModuleEnd end = find_module_end(stream, walk);
-    ModuleExtent extent{end.object_end, false, 0};
-    scan_for_nonzero_bytes(stream, end.object_end, walk.end, &extent.nonzero_fill_bytes);
-    return extent;
-}
-

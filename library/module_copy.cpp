@@ -10,21 +10,12 @@ namespace {
 // write call each, and large writes pass the output's stdio buffer by.
 constexpr size_t copy_chunk_size = 64 * 1024;
 
-// Where the module's object file ends: as the body check found it, or
-// measured now when the check has not walked it.
-long long object_end_of(FILE* library_stream, const Library& library, size_t module)
-{
-    if (library.modules[module].object_end != 0)
-        return library.modules[module].object_end;
-    return measure_module(library_stream, library, module).object_end;
-}
-
 }  // namespace
 
 bool copy_module_object(FILE* library_stream, const Library& library, size_t module, FILE* out)
 {
     const long long from = static_cast<long long>(library.modules[module].first_page) * page_size;
-    const long long to = object_end_of(library_stream, library, module);
+    const long long to = library.modules[module].object_end;
     if (fseek(library_stream, static_cast<long>(from), SEEK_SET) != 0)
         return false;
     static char chunk[copy_chunk_size];

@@ -10,7 +10,7 @@ struct Library;
 
 // Writes the module's whole records and its stray byte, if any, to `out`.
 // For a module whose body check found nothing (module_body_damaged false)
-// in a library whose structure is sound; the end the check found is used
-// (LibraryModule::object_end), so the entries must be those it walked.
-// False when the library cannot be read or `out` refuses a write.
+// in a library whose structure is sound: it copies up to the end that the
+// check found (LibraryModule::object_end). False when the library cannot be
+// read or `out` refuses a write.
 bool copy_module_object(FILE* library_stream, const Library& library, size_t module, FILE* out);

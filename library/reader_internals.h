@@ -29,11 +29,6 @@ RecordReadResult read_record_at(FILE* stream, long long offset, long long& strea
 
 std::string_view name_of(const Library& library, uint32_t at, uint8_t length);
 
-// The offset of the first non-zero byte from `from` up to `to` (within the
-// file), or -1 when they are all zero; with `count`, reads on to `to` and
-// counts every non-zero byte there.
-long long scan_for_nonzero_bytes(FILE* stream, long long from, long long to, long long* count);
-
 // The observer given, or one that does nothing.
 LibraryReadObserver& observer_or_none(LibraryReadObserver* observer);
 

@@ -10,12 +10,10 @@
 constexpr int record_type_offset = 0;
 constexpr int record_length_offset = 1;
 constexpr int record_header_size = 2;
-constexpr int record_body_offset = 2;
 constexpr int record_max_length = 255;
 constexpr int record_buffer_size = 256;
 constexpr uint8_t checksum_target = 0xFF;
 static_assert(record_max_length < record_buffer_size, "one buffer holds any whole record");
-static_assert(record_body_offset == record_header_size, "the body follows the two header bytes");
 
 // One whole record as a reader holds it.
 struct ObjectRecord {

@@ -572,8 +572,8 @@ TEST(Extraction, ModuleFileNameRule)
         {"a\\b", 3, false},
         {"a b", 3, false},
         {"a\x7F", 2, false},
-        {"..", 2, false},
-        {".", 1, false},
+        {"..", 2, true},   // "...obj": a file of the current folder
+        {".", 1, true},
         {"...", 3, true},
         {"", 0, false},
     };
@@ -589,6 +589,23 @@ TEST(Extraction, ModuleFileNameRule)
 // A write that fails part way (a file size limit: the write past it fails,
 // its signal ignored): the run says which file, leaves no new file beside
 // it and a file that stood at its name as it was; the files before it stay.
+// ".obj" comes after every module name, so "." and ".." name files of the
+// folder like any other.
+TEST(Extraction, DotNamesBecomeFilesOfTheFolder)
+{
+    const PrivateFolder folder;
+    const Bytes dot = object_module(".", {"d_one"});
+    const Bytes dot_dot = object_module("..", {"d_two"});
+    ASSERT_TRUE(write_file_bytes(folder.file("lib.lib"), library_of(folder, {dot, dot_dot})));
+    const fs::path out = folder.path() / "out";
+    fs::create_directory(out);
+    const ExtractRun run = extract_in(out, "../lib.lib", {});
+    EXPECT_EQ(run.status, 0) << run.said;
+    EXPECT_EQ(listing(out), (std::vector<std::string>{"...obj", "..obj"}));
+    EXPECT_EQ(file_bytes((out / "..obj").string()), dot);
+    EXPECT_EQ(file_bytes((out / "...obj").string()), dot_dot);
+}
+
 TEST(ExtractionWriteFailure, LeavesNothingHalfWritten)
 {
     // Larger than a stream's buffer, so that a write fails before the close.

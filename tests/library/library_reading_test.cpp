@@ -126,21 +126,14 @@ TEST(LibraryReading, TheStrayByteBelongsToItsModule)
             ASSERT_NE(stream, nullptr);
             Library library;
             ASSERT_TRUE(read_library(stream, library));
-            const ModuleExtent extent = measure_module(stream, library, position);
-            // The module's bytes as copied out when it is measured for the
-            // copy, and when the body check found its end before.
-            const std::string copied_measured = copied_module(stream, library, position);
             check_library_bodies(stream, library);
             EXPECT_EQ(library.problem_count, 0);
-            const std::string copied_checked = copied_module(stream, library, position);
+            const std::string copied = copied_module(stream, library, position);
             fclose(stream);
-            EXPECT_FALSE(extent.cut_short);
-            EXPECT_EQ(extent.nonzero_fill_bytes, 0);
-            EXPECT_EQ(extent.object_end - library.modules[position].first_page * 256LL,
+            EXPECT_EQ(library.modules[position].object_end - library.modules[position].first_page * 256LL,
                       static_cast<long long>(extracted_mid.size()));
             const std::string expected(extracted_mid.begin(), extracted_mid.end());
-            EXPECT_TRUE(copied_measured == expected);
-            EXPECT_TRUE(copied_checked == expected);
+            EXPECT_TRUE(copied == expected);
 
             // Extracted and rebuilt in the same order: the same library.
             const fs::path out = folder.path() / "out";
