@@ -12,8 +12,9 @@ namespace {
 // time).
 FILE* cut_copy = nullptr;
 
-// Copies up to library_input_limit bytes; a read error ends the input, as
-// it ends a record walk. `cut` tells whether the limit was reached.
+// Copies up to library_input_limit bytes; false when a read or a write
+// fails (a copy that ends early would read as a shorter library). `cut`
+// tells whether the limit was reached.
 bool copy_limited(FILE* in, FILE* out, bool& cut)
 {
     static char chunk[64 * 1024];
@@ -23,8 +24,11 @@ bool copy_limited(FILE* in, FILE* out, bool& cut)
         const size_t got = fread(chunk, 1, wanted, in);
         if (got > 0 && fwrite(chunk, 1, got, out) != got)
             return false;
-        if (got < wanted)
+        if (got < wanted) {
+            if (ferror(in))
+                return false;
             break;
+        }
         left -= static_cast<long long>(got);
         cut = left == 0;
     }

@@ -16,8 +16,9 @@ constexpr long long library_input_limit = static_cast<long long>(max_library_pag
 // file) is read where it is. Anything else (standard input, a pipe, a named
 // pipe, a device) is first copied into a temporary file, at most
 // library_input_limit bytes. Null when the name cannot be opened, is a
-// folder, or when no temporary copy could be made. The stream reads through
-// a large buffer that every library input shares: one is open at a time.
+// folder or fails a read, or when no temporary copy could be made. The
+// stream reads through a large buffer that every library input shares: one
+// is open at a time.
 FILE* open_library_input(const char* name);
 
 // True when the stream is a copy that open_library_input cut at

@@ -3,8 +3,12 @@
 #include <random>
 #include <stdexcept>
 
-#ifndef _WIN32
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "platform.h"
@@ -109,4 +113,25 @@ FILE* refusing_stream(const std::string& path)
     }
     clearerr(stream);
     return stream;
+}
+
+StandardInputFrom::StandardInputFrom(const std::filesystem::path& file, Access access)
+{
+    std::fflush(stdin);
+    saved_ = dup(0);
+    const int descriptor = open(file.string().c_str(), access == WRITE_ONLY ? O_WRONLY : O_RDONLY);
+    if (descriptor < 0) {
+        close(saved_);
+        throw std::runtime_error("cannot open " + file.string() + " as standard input");
+    }
+    dup2(descriptor, 0);
+    close(descriptor);
+    clearerr(stdin);
+}
+
+StandardInputFrom::~StandardInputFrom()
+{
+    dup2(saved_, 0);
+    close(saved_);
+    clearerr(stdin);
 }

@@ -38,6 +38,21 @@ FILE* stream_over(const std::vector<uint8_t>& bytes);
 // a byte after all.
 FILE* refusing_stream(const std::string& path);
 
+// Descriptor 0 on a file for as long as the object lives, as `< FILE` in a
+// shell gives it; the process's own standard input comes back after. Opened
+// for writing only, every read of standard input fails.
+class StandardInputFrom {
+public:
+    enum Access { READABLE, WRITE_ONLY };
+    explicit StandardInputFrom(const std::filesystem::path& file, Access access = READABLE);
+    ~StandardInputFrom();
+    StandardInputFrom(const StandardInputFrom&) = delete;
+    StandardInputFrom& operator=(const StandardInputFrom&) = delete;
+
+private:
+    int saved_;
+};
+
 // A binary stream to write to, whose bytes text() gives back.
 class CapturedOutput {
 public:

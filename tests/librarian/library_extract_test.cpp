@@ -294,33 +294,6 @@ struct DestinationCase {
     const char* standard_input = nullptr;
 };
 
-// Descriptor 0 on a file for as long as the object lives, as `< FILE` in a
-// shell gives it; the process's own standard input comes back after.
-class StandardInputFrom {
-public:
-    explicit StandardInputFrom(const fs::path& file)
-    {
-        std::fflush(stdin);
-        saved_ = dup(0);
-        const int descriptor = open(file.string().c_str(), O_RDONLY);
-        EXPECT_GE(descriptor, 0) << file;
-        dup2(descriptor, 0);
-        close(descriptor);
-        clearerr(stdin);
-    }
-    ~StandardInputFrom()
-    {
-        dup2(saved_, 0);
-        close(saved_);
-        clearerr(stdin);
-    }
-    StandardInputFrom(const StandardInputFrom&) = delete;
-    StandardInputFrom& operator=(const StandardInputFrom&) = delete;
-
-private:
-    int saved_;
-};
-
 TEST(Extraction, EveryDestinationIsCheckedBeforeTheFirstFileIsWritten)
 {
     const std::string nothing = "; nothing was written.\n";
