@@ -80,7 +80,8 @@ OutputResult copy_staged_library(LibraryOutput& output, int64_t size)
         if (out == nullptr)
             return OUTPUT_CANNOT_CREATE;
         set_binary_mode(out);
-        // Held: a reader gets the whole library or nothing of it.
+        // No ending signal stops the copy halfway: a reader gets the whole
+        // library or nothing of it.
         hold_ending_signals();
         const LibraryResult copied = append_file(out, output.staged);
         const bool closed = close_stream(out);
@@ -89,17 +90,17 @@ OutputResult copy_staged_library(LibraryOutput& output, int64_t size)
             return OUTPUT_TEMPORARY_WRITE_FAILED;
         return copied == LIBRARY_OK && closed ? OUTPUT_OK : OUTPUT_WRITE_FAILED;
     }
-    // Every link sees the same bytes: they are rewritten where they are,
-    // in room taken before the first of them changes.
+    // The file's own bytes are rewritten, so that every link sees the new
+    // library; its whole length is allocated before the first byte changes.
     FILE* out = open_unfollowed(target.path.c_str(), "r+b");
     if (out == nullptr)
         return OUTPUT_CANNOT_CREATE;
     const long long old_size = recorded_size(out);
-    // Held from the room on: the room may lengthen the file, which an
-    // ending signal must not leave so.
+    // The allocation may lengthen the file: no ending signal may leave it
+    // lengthened.
     hold_ending_signals();
     if (!allocate_file_room(out, size)) {
-        // The room may have been taken in part: the old length again.
+        // Part of the length may have been allocated: back to the old length.
         truncate_file(out, old_size);
         fclose(out);
         release_ending_signals();

@@ -80,6 +80,7 @@ void discard_library_output(LibraryOutput& output);
 
 // The written library of `size` bytes into its place: renamed over the
 // name, or copied from the temporary file onto the name with the ending
-// signals held (a regular file given the room first, so that a full disk
-// leaves the old library whole). On a failure the output is discarded.
+// signals held (a regular file's whole length allocated first, so that a
+// full disk leaves the old library whole). On a failure the output is
+// discarded.
 OutputResult finish_library_output(LibraryOutput& output, int64_t size);
