@@ -1,5 +1,6 @@
 #include "library_input.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "input_file.h"
@@ -55,8 +56,10 @@ FILE* open_library_input(const char* name)
     if (!standard_input)
         fclose(in);
     if (!copied && copy != nullptr) {
+        const int error = errno;  // the failed read's or write's reason, for the message
         fclose(copy);
         copy = nullptr;
+        errno = error;
     }
     cut_copy = copied && cut ? copy : nullptr;
     return copy;

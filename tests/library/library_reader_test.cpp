@@ -425,24 +425,28 @@ TEST(LibraryInput, InputPastTheLimitHasNoLengthToTell)
 #endif
 
 // Standard input that cannot be read (a descriptor open for writing only)
-// is no library of no bytes: it is refused as an input that cannot be had.
+// is no library of no bytes: it is refused as an input that cannot be had,
+// with the failed read's reason.
 TEST(LibraryInput, ReadErrorIsRefusedNotTakenAsTheEnd)
 {
     const PrivateFolder folder;
     ASSERT_TRUE(write_file_bytes(folder.file("write_only"), Bytes(page, 0)));
+    static int reported_error;
+    reported_error = -1;
     bool mode_ran = false;
     int status = 0;
-    ::testing::internal::CaptureStderr();
     {
         const StandardInputFrom input(folder.file("write_only"), StandardInputFrom::WRITE_ONLY);
-        status = with_library_input("-", "can't open %s.\n", [&](FILE*) {
-            mode_ran = true;
-            return 0;
-        });
+        status = with_library_input(
+            "-", [](const char*, int error) { reported_error = error; },
+            [&](FILE*) {
+                mode_ran = true;
+                return 0;
+            });
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "can't open -.\n");
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(mode_ran);
+    EXPECT_GT(reported_error, 0);
 }
 
 }  // namespace
