@@ -5,7 +5,6 @@
 #include "library_output.h"
 #include "library_reader.h"
 #include "platform.h"
-#include "record_layout.h"
 
 namespace {
 
@@ -30,9 +29,8 @@ bool starts_as_text(const char* name)
 
 std::string not_a_library_hint(const Library& library, const char* library_name)
 {
-    const bool header_is_a_library = library.header.length > 0 && library.header.type == library_header_record_type;
-    if (header_is_a_library || library.problem_count == 0 || strcmp(library_name, "-") == 0 ||
-        !leads_to_regular_file(library_name))
+    if (library.problem_count == 0 || strcmp(library_name, "-") == 0 ||
+        what_library_name_holds(library_name) != NAME_HOLDS_OTHER_FILE)
         return "";
     const std::string name = library_name;
     if (holds_object_file(library_name))
