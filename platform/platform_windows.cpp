@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -492,11 +493,40 @@ std::string manual_page(const char* name, int section)
 
 const char folder_separators[] = "/\\:";
 
+namespace {
+
+// The errno value of a failed system call, for the messages that give the
+// system's reason: the C library's words for the usual cases.
+int errno_of(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
 FILE* open_file(const char* path, const char* mode)
 {
     const std::wstring wide_path = wide_from_utf8(path);
-    if (!convertible(path, wide_path) || wide_path.empty())
+    if (!convertible(path, wide_path) || wide_path.empty()) {
+        errno = ENOENT;
         return nullptr;
+    }
     // CreateFileW rather than _wfopen, for the share mode: with removal
     // shared, a signal can remove a file that the run still has open.
     const bool update = strchr(mode, '+') != nullptr;
@@ -524,8 +554,10 @@ FILE* open_file(const char* path, const char* mode)
     const DWORD flags = access == GENERIC_READ ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL;
     const HANDLE handle = CreateFileW(wide_path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, creation, flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errno_of(GetLastError());
         return nullptr;
+    }
     // fdopen knows no 'x'.
     std::string stream_mode;
     for (const char* c = mode; *c != '\0'; ++c)
