@@ -49,8 +49,9 @@ ScanResult take_module_header(int32_t index, const ObjectRecord& record)
     if (!builder_accepts_variant(variant))
         return refuse(SCAN_UNSUPPORTED, REASON_VARIANT, module_variant_offset, variant);
     const int p = *module_name_offset(variant);
+    // The length byte is named where it lies inside the body.
     if (!counted_text_in_body(record, p))
-        return refuse(SCAN_UNSUPPORTED, REASON_HEADER_NAME_OUTSIDE, p, variant);
+        return refuse(SCAN_UNSUPPORTED, REASON_HEADER_NAME_OUTSIDE, field_in_body(record, p, 1) ? p : -1, variant);
     const int length = record.bytes[p];
     const int bad = first_unprintable(record.bytes + p + 1, length);
     if (bad >= 0)

@@ -70,6 +70,9 @@ std::string describe_scan_refusal(const ScanRefusal& r)
         return where(r) + "module header variant " + hex_byte(r.value) +
                ", which the builder does not accept (it takes " + accepted_values(builder_accepts_variant) + ")";
     case REASON_HEADER_NAME_OUTSIDE:
+        if (r.byte_offset < 0)
+            return where(r) + "the module name's length byte (variant " + hex_byte(r.value) +
+                   ") lies past the record's body";
         return where(r) + "the module name (variant " + hex_byte(r.value) + ", its length byte" + at_byte(r) +
                ") reaches the record's checksum byte";
     case REASON_NAME_NOT_PRINTABLE:

@@ -74,7 +74,10 @@ CASES = [
     ("length_one", H + E + "raw: 14 01\n", "unsupported", "length_below_two", 2, H_LENGTH + E_LENGTH + 1),
     ("variant_00", header(variant="00") + E, "unsupported", "module_variant", 0, 2),
     ("header_without_variant", "83:\n" + E, "unsupported", "module_header_no_variant", 0, None),
-    ("name_outside", '83: 20 "2012"\n' + E, "unsupported", "module_name_outside", 0, 38),
+    ("name_outside", '83: 20 "2012"\n' + E, "unsupported", "module_name_outside", 0, None),
+    # The name's length byte says 16, and the record ends after two.
+    ("name_runs_past", '83: 20 "201203154512" 00*17 00 00 01 40 00 00 10 "NA"\n' + E, "unsupported",
+     "module_name_outside", 0, 38),
     ("name_with_tab", header('"BL\\tNK"') + E, "unsupported", "module_name_not_printable", 0, 41),
     ("name_with_7f", header('"BL\\x7fNK"') + E, "unsupported", "module_name_not_printable", 0, 41),
     ("entry_kind", H + '14: 00 00 33 00 00 01 40 #"sym"\n', "unsupported", "export_entry_kind", 1, H_LENGTH + 4),

@@ -36,8 +36,8 @@ cases=(
   "lib.lib uart.obj|$banner
 
 can't open lib.lib; it is not overwritten."
-  "--add lib.lib uart.obj|can't open lib.lib."
-  "--list lib.lib|can't open lib.lib."
+  "--add lib.lib uart.obj|can't open lib.lib: Permission denied"
+  "--list lib.lib|can't open lib.lib: Permission denied"
 )
 for entry in "${cases[@]}"; do
   arguments=${entry%%|*}
