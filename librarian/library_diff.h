@@ -40,9 +40,8 @@ struct DiffSide {
 };
 
 // Reads the library on `stream` for the diff and sets every member but
-// `name` and `reason`. What keeps it from being compared goes to `err`: the
-// problems and summary line as --check prints them, or that it is an
-// object file.
+// `name` and `reason`. What keeps it from being compared goes to `err`:
+// --check's report of it, or that it is an object file.
 void read_diff_side(FILE* stream, DiffSide& side, FILE* err);
 
 enum DiffForm {

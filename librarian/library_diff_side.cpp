@@ -115,5 +115,7 @@ void read_diff_side(FILE* stream, DiffSide& side, FILE* err)
         return;
     }
     side.state = SIDE_DAMAGED;
-    print_problems(library, side.name.c_str(), err);
+    // --check's own report, notes and all, from a second reading: only a
+    // damaged library pays for it.
+    check_library(stream, side.name.c_str(), err);
 }
