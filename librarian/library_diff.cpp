@@ -6,6 +6,7 @@
 
 #include "json_output.h"
 #include "library_diff_facts.h"
+#include "library_hints.h"
 #include "library_input.h"
 #include "platform.h"
 #include "report_output.h"
@@ -89,7 +90,6 @@ const char* state_word(DiffSideState state)
     switch (state) {
     case SIDE_INTACT: return "intact";
     case SIDE_CANNOT_OPEN: return "cannot-open";
-    case SIDE_OBJECT_FILE: return "object-file";
     case SIDE_DAMAGED: return "damaged";
     }
     return "?";
@@ -107,6 +107,9 @@ void json_side(JsonWriter& json, const char* key, const DiffSide& side)
         json_member_number(json, "pages", side.library.file_size / page_size);
     } else if (side.state == SIDE_DAMAGED) {
         json_member_number(json, "problems", side.library.problem_count);
+        const std::string hint = not_a_library_hint(side.library, side.name.c_str());
+        if (!hint.empty())
+            json_member_text(json, "hint", hint);
     } else if (side.state == SIDE_CANNOT_OPEN) {
         json_member_text(json, "reason", side.reason);
     }
@@ -216,27 +219,16 @@ void print_json(const DiffSide& old_side, const DiffSide& new_side, const std::v
     json_finish(json);
 }
 
-// The system's reason why open_library_input(name) gave nothing.
-std::string open_failure_reason(const char* name, int error)
-{
-    if (error == 0) {
-        // Refused without a failing call: a folder, or standard input with
-        // no file behind it.
-        const bool folder = strcmp(name, "-") == 0 ? has_open_file(stdin) : path_info(name).kind == PATH_DIRECTORY;
-        error = folder ? EISDIR : EBADF;
-    }
-    return strerror(error);
-}
-
 void read_named_side(const char* name, DiffSide& side)
 {
     side.name = name;
     errno = 0;
     FILE* stream = open_library_input(name);
     if (stream == nullptr) {
+        const int error = errno;
         side.state = SIDE_CANNOT_OPEN;
-        side.reason = open_failure_reason(name, errno);
-        fprintf(stderr, "can't open %s: %s\n", name, side.reason.c_str());
+        side.reason = error == 0 ? "" : strerror(error);
+        print_cannot_open(name, error);
         return;
     }
     read_diff_side(stream, side, stderr);

@@ -19,8 +19,7 @@
 enum DiffSideState {
     SIDE_INTACT,       // read, and --check would find nothing
     SIDE_CANNOT_OPEN,  // reason: the system's
-    SIDE_OBJECT_FILE,  // an object file given as a library
-    SIDE_DAMAGED,      // --check's problems
+    SIDE_DAMAGED,      // --check's problems (an object file, a text file too)
 };
 
 // What the diff compares of one module besides its directory entry.
@@ -33,7 +32,7 @@ struct ModuleContent {
 struct DiffSide {
     std::string name;  // as the user gave it
     DiffSideState state = SIDE_CANNOT_OPEN;
-    std::string reason;  // for SIDE_CANNOT_OPEN
+    std::string reason;  // for SIDE_CANNOT_OPEN, or "" when none is known
     Library library;
     std::vector<ModuleContent> contents;  // by module
     uint64_t directories_hash = 0;        // of both directories' pages
@@ -41,7 +40,7 @@ struct DiffSide {
 
 // Reads the library on `stream` for the diff and sets every member but
 // `name` and `reason`. What keeps it from being compared goes to `err`:
-// --check's report of it, or that it is an object file.
+// --check's report of it, and the hint of a file that is no library.
 void read_diff_side(FILE* stream, DiffSide& side, FILE* err);
 
 enum DiffForm {

@@ -6,19 +6,8 @@
 #include "content_hash.h"
 #include "library_diff.h"
 #include "library_modes.h"
-#include "object_record.h"
-#include "record_layout.h"
 
 namespace {
-
-// A file that begins with a whole object record of its own type, not the
-// library header: an object file given where a library belongs.
-bool begins_as_object_file(const Library& library)
-{
-    const LibraryHeader& header = library.header;
-    return header.length >= record_header_size + 1 && header.type != library_header_record_type &&
-           header.checksum_ok;
-}
 
 uint32_t object_end_of(const Library& library, size_t module) { return library.module_object_end[module]; }
 
@@ -99,12 +88,6 @@ void read_diff_side(FILE* stream, DiffSide& side, FILE* err)
 {
     Library& library = side.library;
     const bool readable = read_library(stream, library);
-    if (begins_as_object_file(library)) {
-        side.state = SIDE_OBJECT_FILE;
-        fprintf(err, "%s is an object file, not a library: see sivrak %s or orvex --scan %s.\n",
-                side.name.c_str(), side.name.c_str(), side.name.c_str());
-        return;
-    }
     side.contents.assign(library.modules.size(), ModuleContent{});
     if (readable) {
         read_directory_pages(stream, side);
@@ -115,7 +98,8 @@ void read_diff_side(FILE* stream, DiffSide& side, FILE* err)
         return;
     }
     side.state = SIDE_DAMAGED;
-    // --check's own report, notes and all, from a second reading: only a
-    // damaged library pays for it.
+    // --check's own report, notes and all, and the hint for an object file
+    // or a text file, from a second reading: only a damaged library pays
+    // for it.
     check_library(stream, side.name.c_str(), err);
 }

@@ -269,8 +269,14 @@ ok = (doc['verdict'] == 'trouble' and doc['differences'] == [] and doc['old']['s
       and doc['new'] == {'name': 'damaged.lib', 'state': 'damaged', 'problems': count})
 sys.exit(0 if ok else 1)
 EOF
-"$orvex" --diff base.lib . > folder.out 2>&1
-[ $? = 2 ] && [ "$(cat folder.out)" = "can't open .: Is a directory" ] || fail "a folder: $(cat folder.out)"
+# A folder, and an object file: what --check says of them, on standard error.
+for other in . zeta.obj; do
+  "$orvex" --check "$other" > check_other.out 2>&1
+  "$orvex" --diff base.lib "$other" > other.out 2> other.err
+  status=$?
+  [ "$status" = 2 ] && [ ! -s other.out ] || fail "$other: exit status $status, $(head -3 other.out)"
+  cmp -s check_other.out other.err || { fail "$other: not what --check says"; diff check_other.out other.err; }
+done
 
 # Pipes: each library read once from standard input, a named pipe, <(...),
 # or both from pipes, says what the files say.

@@ -80,6 +80,10 @@ struct ByteChange {
     const char* line;  // the one line that --diff must give for it
 };
 
+// A row is named by its name: the test's name stays the same from build to
+// build.
+void PrintTo(const ByteChange& row, std::ostream* out) { *out << row.name; }
+
 class OneChange : public ::testing::TestWithParam<ByteChange> {};
 
 TEST_P(OneChange, IsReportedAsItsOneLine)
