@@ -9,6 +9,13 @@
 
 namespace {
 
+// Offsets in a library stay below the 16 MiB that page numbers address
+// (and the directories after them), so a long holds them on every system.
+bool seek_in_library(FILE* stream, long long offset)
+{
+    return fseek(stream, static_cast<long>(offset), SEEK_SET) == 0;
+}
+
 uint32_t object_end_of(const Library& library, size_t module) { return library.module_object_end[module]; }
 
 // Both directories' pages, hashed, and each module entry's stamp picked
@@ -22,7 +29,7 @@ void read_directory_pages(FILE* stream, DiffSide& side)
     const long long end = static_cast<long long>(library.bodies_page) * page_size;
     size_t next_module = 0;  // the first whose stamp is not yet whole
     long long at = page_size;
-    if (fseek(stream, at, SEEK_SET) != 0)
+    if (!seek_in_library(stream, at))
         return;
     while (at < end) {
         const size_t wanted = static_cast<size_t>(std::min<long long>(end - at, sizeof chunk));
@@ -50,7 +57,7 @@ void read_directory_pages(FILE* stream, DiffSide& side)
 void add_stray_byte(FILE* stream, long long offset, ContentHash& hash)
 {
     uint8_t byte = 0;
-    if (fseek(stream, offset, SEEK_SET) == 0 && fread(&byte, 1, 1, stream) == 1)
+    if (seek_in_library(stream, offset) && fread(&byte, 1, 1, stream) == 1)
         add_to_content_hash(hash, &byte, 1);
 }
 
