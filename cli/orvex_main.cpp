@@ -1,10 +1,12 @@
 // orvex: builds one library file from object module files, and lists,
-// checks, extracts, prints, adds and deletes the modules of a library.
+// checks, extracts, prints, adds and deletes the modules of a library, and
+// compares two libraries.
 #include <cstdio>
 #include <cstring>
 
 #include "builder_run.h"
 #include "command_line.h"
+#include "library_diff.h"
 #include "library_modes.h"
 #include "platform.h"
 #include "report_output.h"
@@ -27,11 +29,12 @@ const char help_text[] =
     "\torvex --add LIBFILE OBJFILE ...           add or replace modules, LIBFILE made if new\n"
     "\torvex --delete LIBFILE MODULE ...         remove modules\n"
     "\torvex --scan OBJFILE ...                  what a build takes from each file, or why it refuses it\n"
+    "\torvex --diff OLDLIB NEWLIB                what differs between two libraries\n"
     "\torvex --help                              show this text\n"
     "\torvex --version                           show the version\n"
     "\n"
     "options after the mode word:\n"
-    "\t--json                   --list, --check, --scan: one JSON document instead of text\n"
+    "\t--json                   --list, --check, --scan, --diff: one JSON document instead of text\n"
     "\t-C DIR, --output DIR     --extract: write the files into DIR\n"
     "\t--number                 --extract, --print: MODULE is a module's number, as --list shows it\n"
     "\t--                       the names follow, whatever they begin with\n"
@@ -46,7 +49,8 @@ const char library_usage[] =
     "\torvex --add LIBFILE OBJFILE ...\n"
     "\torvex --delete LIBFILE MODULE ...\n"
     "\torvex --scan OBJFILE ...\n"
-    "\t(--list, --check and --scan take --json; --extract -C DIR and --number; --print --number)\n";
+    "\torvex --diff OLDLIB NEWLIB\n"
+    "\t(--list, --check, --scan and --diff take --json; --extract -C DIR and --number; --print --number)\n";
 
 bool is_changing_mode(const char* argument)
 {
@@ -61,7 +65,8 @@ bool is_reading_mode(const char* argument)
 
 bool is_orvex_option(const char* argument)
 {
-    return is_reading_mode(argument) || is_changing_mode(argument) || is_subcommand_argument(argument);
+    return is_reading_mode(argument) || is_changing_mode(argument) || is_word(argument, "--diff") ||
+           is_subcommand_argument(argument);
 }
 
 // Whether the option words suit the mode: each takes only its own.
@@ -69,7 +74,8 @@ bool options_fit(const char* mode, const ModeOptions& options)
 {
     if (options.missing_value)
         return false;
-    const bool json_fits = is_word(mode, "--list") || is_word(mode, "--check") || is_word(mode, "--scan");
+    const bool json_fits =
+        is_word(mode, "--list") || is_word(mode, "--check") || is_word(mode, "--scan") || is_word(mode, "--diff");
     const bool number_fits = is_word(mode, "--extract") || is_word(mode, "--print");
     const bool folder_fits = is_word(mode, "--extract");
     return (!options.json || json_fits) && (!options.by_number || number_fits) &&
@@ -114,6 +120,19 @@ int run_changing_mode(int argc, char** argv)
     return run_library_delete(argv[2], argc - 3, argv + 3);
 }
 
+// --diff [--json] [--] OLDLIB NEWLIB: a wrong command line is trouble
+// (status 2), as for cmp and diff.
+int run_diff_mode(int argc, char** argv)
+{
+    const ModeOptions options = read_mode_options(argc, argv, 2);
+    if (!options_fit(argv[1], options) || argc - options.first_operand != 2) {
+        fputs(library_usage, stderr);
+        return 2;
+    }
+    return run_library_diff(argv[options.first_operand], argv[options.first_operand + 1],
+                            options.json ? DIFF_JSON : DIFF_TEXT);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -125,7 +144,8 @@ int main(int argc, char** argv)
     // a build, as it always was.
     const CommandLine line = read_command_line(argc, arguments, is_orvex_option);
     const CommonAnswers answers{"orvex", ORVEX_VERSION, help_text,
-                                "Exit status 0 on success, 1 after any message. See " + manual_page("orvex", 1) +
+                                "Exit status 0 on success, 1 after any message; --diff: 0 the same, 1 different,\n"
+                                "2 trouble. See " + manual_page("orvex", 1) +
                                     " and " + manual_page("orvex-formats", 5) + ".\n",
                                 refuse_orvex_option};
     int status = 0;
@@ -137,5 +157,7 @@ int main(int argc, char** argv)
         return run_reading_mode(line.count, line.arguments);
     if (is_changing_mode(line.arguments[1]))
         return run_changing_mode(line.count, line.arguments);
+    if (is_word(line.arguments[1], "--diff"))
+        return run_diff_mode(line.count, line.arguments);
     return run_builder(line.count, line.arguments, BUILD_FROM_SUBCOMMAND_FILE);
 }

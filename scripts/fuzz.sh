@@ -8,8 +8,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets="inspector scan subcommand builder library"
-declare -A max_len=([inspector]=4096 [scan]=8192 [subcommand]=4096 [builder]=4096 [library]=8192)
+targets="inspector scan subcommand builder library diff"
+declare -A max_len=([inspector]=4096 [scan]=8192 [subcommand]=4096 [builder]=4096 [library]=8192 [diff]=8192)
 
 start=$(date +%s)
 echo "   configure and build build-fuzz/ (clang, libFuzzer)"

@@ -92,3 +92,18 @@ lib="$work/library.lib"
 { printf '\x01'; framed "$s/uart.obj"; framed "$s/blink.obj"; framed "$s/crc.obj"; cat "$s/timer.obj"; } | seed library
 { printf '\x01'; framed "$s/timer.obj"; cat "$s/timer.obj"; } | seed library
 { printf '\x01'; cat "$s/blink.obj"; } | seed library
+
+# diff: two libraries, the first behind a 16-bit big-endian length: the
+# samples' library against itself, against its changes by --delete and
+# --add, against a one-module library and a damaged copy.
+start_target diff
+old="$work/old.lib"
+"$orvex" "$old" "$s"/*.obj 2>/dev/null
+cp "$old" "$work/fewer.lib" && "$orvex" --delete "$work/fewer.lib" CRC16 UART 2>/dev/null
+cp "$old" "$work/more.lib" && (cd "$work" && "$orvex" --add more.lib diff_release_crc2.obj 2>/dev/null)
+"$orvex" "$work/one.lib" "$s/crc.obj" 2>/dev/null
+{ head -c 800 "$old"; printf '\xff'; tail -c +802 "$old"; } > "$work/damaged.lib"
+for new in "$old" "$work/fewer.lib" "$work/more.lib" "$work/one.lib" "$work/damaged.lib"; do
+  { framed "$old"; cat "$new"; } | seed diff
+done
+{ framed "$work/more.lib"; cat "$work/fewer.lib"; } | seed diff

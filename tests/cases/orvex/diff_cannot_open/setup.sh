@@ -1,0 +1,1 @@
+. "$(dirname "$0")/../../../e2e/samples_library.sh"

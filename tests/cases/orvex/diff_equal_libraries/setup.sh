@@ -1,0 +1,2 @@
+. "$(dirname "$0")/../../../e2e/samples_library.sh"
+cp all.lib copy.lib
