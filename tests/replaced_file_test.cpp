@@ -121,6 +121,41 @@ TEST(ReplacedFile, NewFileBesideKeepsAsMuchOfTheNameAsFits)
     }
 }
 
+// A file that the discard cannot remove (here a folder put in its place)
+// is named for the caller to report; one already gone is no failure.
+TEST(ReplacedFile, FileThatCannotBeRemovedIsNamed)
+{
+    const struct {
+        const char* what;
+        WritePlace place;
+        bool folder_put_there;  // else the file is gone already
+    } cases[] = {
+        {"beside the name", REPLACE_ATOMICALLY, true},
+        {"in place", WRITE_IN_PLACE, true},
+        {"beside the name, gone already", REPLACE_ATOMICALLY, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PrivateFolder folder;
+        const std::string path = folder.file("lib.lib");
+        write_text(path, "old");
+        ReplacedFile file;
+        ASSERT_TRUE(open_replaced_file(file, path.c_str(), c.place));
+        const std::string made = c.place == REPLACE_ATOMICALLY ? file.temporary_path : path;
+        ASSERT_FALSE(made.empty());
+        fclose(file.stream);
+        file.stream = nullptr;
+        fs::remove(fs::u8path(made));
+        if (c.folder_put_there) {
+            fs::create_directory(fs::u8path(made));
+            write_text(made + "/inside", "x");
+        }
+        EXPECT_EQ(discard_replaced_file(file), !c.folder_put_there);
+        EXPECT_EQ(file.left_behind, c.folder_put_there ? made : std::string());
+        fs::remove_all(fs::u8path(made));
+    }
+}
+
 // A rename needs no right to write the file it replaces; the routine asks
 // for that right as writing in place would.
 TEST(ReplacedFile, ReadOnlyFileIsNotReplaced)
