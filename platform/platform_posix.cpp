@@ -204,8 +204,8 @@ bool truncate_file(FILE* stream, long long size)
 
 namespace {
 
-// The longest name that the folder of `path` holds (0: no limit), asked
-// once per folder: a run writes all its files into one folder or two.
+// The longest name that the folder of `path` holds (0: no limit). Asked
+// again only for another folder: a run writes its files into one.
 size_t longest_name_in_folder_of(const std::string& path)
 {
     static std::string asked_folder;

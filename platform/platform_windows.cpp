@@ -966,8 +966,8 @@ namespace {
 
 // What the handlers remove; it changes only while nothing is registered.
 std::wstring removal_path;
-// Held from hold_ending_signals to release_ending_signals; a console event
-// in between waits for it in the handler's thread.
+// Locked from hold_ending_signals to release_ending_signals; a console
+// event in between waits for it in the handler's thread.
 SRWLOCK ending_signals_hold = SRWLOCK_INIT;
 bool console_handler_installed = false;
 
@@ -1033,7 +1033,8 @@ std::wstring final_path_of(HANDLE handle)
     constexpr DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
     std::wstring path;
     DWORD needed = GetFinalPathNameByHandleW(handle, nullptr, 0, flags);
-    // The name may change between the two calls: then the room is asked again.
+    // The name may change between the two calls: then its length is asked
+    // again.
     for (int attempt = 0; attempt < 3 && needed > 0; ++attempt) {
         path.assign(needed, L'\0');
         const DWORD length = GetFinalPathNameByHandleW(handle, &path[0], needed, flags);

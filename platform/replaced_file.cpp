@@ -28,8 +28,7 @@ bool removed(const char* path)
 
 bool create_registered_file_beside(ReplacedFile& file)
 {
-    // Held until the file is registered, so that no signal in between can
-    // end the run and leave the file behind.
+    // Signals wait until the file is registered: none can leave it behind.
     hold_ending_signals();
     file.stream = create_file_beside(file.name, file.temporary_path);
     if (file.stream != nullptr && !remove_on_signal(file.temporary_path.c_str())) {
