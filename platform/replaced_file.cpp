@@ -1,5 +1,7 @@
 #include "replaced_file.h"
 
+#include <cerrno>
+
 #include "checked_io.h"
 #include "platform.h"
 
@@ -76,6 +78,8 @@ bool open_replaced_file(ReplacedFile& file, const char* name, WritePlace place)
 
 bool discard_replaced_file(ReplacedFile& file)
 {
+    // The caller reports the failure that led here with its errno.
+    const int failure = errno;
     if (file.stream != nullptr)
         fclose(file.stream);
     file.stream = nullptr;
@@ -87,6 +91,7 @@ bool discard_replaced_file(ReplacedFile& file)
     } else if (file.removable && !removed(file.name)) {
         file.left_behind = file.name;
     }
+    errno = failure;
     return file.left_behind.empty();
 }
 

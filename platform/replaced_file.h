@@ -46,7 +46,8 @@ bool open_file_beside(ReplacedFile& file, const char* name);
 // After a failed write: closes the stream, then removes the new file and
 // leaves the name as it was, or, in place, removes a plain regular file
 // and leaves anything else. False when the file to remove is still there;
-// left_behind then names it, for the caller to report.
+// left_behind then names it, for the caller to report. errno stays as it
+// was.
 bool discard_replaced_file(ReplacedFile& file);
 
 // Closes the stream and, when replacing, puts the new file in the name's

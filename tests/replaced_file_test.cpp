@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -122,7 +123,8 @@ TEST(ReplacedFile, NewFileBesideKeepsAsMuchOfTheNameAsFits)
 }
 
 // A file that the discard cannot remove (here a folder put in its place)
-// is named for the caller to report; one already gone is no failure.
+// is named for the caller to report; one already gone is no failure. The
+// reason of the write that failed stays in errno.
 TEST(ReplacedFile, FileThatCannotBeRemovedIsNamed)
 {
     const struct {
@@ -150,7 +152,9 @@ TEST(ReplacedFile, FileThatCannotBeRemovedIsNamed)
             fs::create_directory(fs::u8path(made));
             write_text(made + "/inside", "x");
         }
+        errno = EDOM;  // the reason of the failed write, for the caller's message
         EXPECT_EQ(discard_replaced_file(file), !c.folder_put_there);
+        EXPECT_EQ(errno, EDOM) << "the failed removal's reason must not replace it";
         EXPECT_EQ(file.left_behind, c.folder_put_there ? made : std::string());
         fs::remove_all(fs::u8path(made));
     }
