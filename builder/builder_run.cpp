@@ -22,8 +22,6 @@ namespace {
 constexpr char subcommand_prefix[] = "-sub=";
 constexpr int subcommand_prefix_size = sizeof subcommand_prefix - 1;
 
-void print_banner() { fprintf(stderr, "Orvex object module library builder\n"); }
-
 // The names of the run in the shape of a command line: entry 1 the library
 // file, entries 2 to count - 1 the object files.
 struct RunNames {
@@ -212,6 +210,7 @@ bool write_library(const char* library_name, LibraryTarget& target, const Librar
             fprintf(stderr, "can't write temporary file.\n");
         else
             fprintf(stderr, "can't write %s\n", message_name(library_name).c_str());
+        print_left_behind(output.beside);
         return false;
     }
     switch (finish_library_output(output, planned_library_size(plan))) {
@@ -220,6 +219,7 @@ bool write_library(const char* library_name, LibraryTarget& target, const Librar
     case OUTPUT_WRITE_FAILED: fprintf(stderr, "can't write %s\n", message_name(library_name).c_str()); break;
     case OUTPUT_TEMPORARY_WRITE_FAILED: fprintf(stderr, "can't write temporary file.\n"); break;
     }
+    print_left_behind(output.beside);
     return false;
 }
 
@@ -253,6 +253,8 @@ bool build_library(const char* library_name, LibraryTarget* held)
 
 }  // namespace
 
+void print_banner() { fprintf(stderr, "Orvex object module library builder\n"); }
+
 void print_usage()
 {
     fprintf(stderr, "usage:\n\torvex libfile objfile1 [ objfile2 ... ]\n\torvex -sub=subcmdfile\n");
@@ -272,12 +274,10 @@ int run_builder(int argc, char** argv, BuildForm form)
     return built ? 0 : 1;
 }
 
-int refuse_orvex_option(const char* argument)
+void print_left_behind(const ReplacedFile& file)
 {
-    print_banner();
-    print_unknown_option(argument);
-    print_usage();
-    return 1;
+    if (!file.left_behind.empty())
+        fprintf(stderr, "can't remove %s\n", message_name(file.left_behind.c_str()).c_str());
 }
 
 int build_library_from(int argc, char** argv, const char* const* shown_names, const ObjectSource* sources,

@@ -15,6 +15,9 @@ enum BuildForm : int32_t {
     BUILD_FROM_SUBCOMMAND_FILE = 1,  // -sub=subcmdfile, alone
 };
 
+// "Orvex object module library builder" on standard error, and the usage
+// text, also on standard error.
+void print_banner();
 void print_usage();
 
 // Whether an argument is -sub=subcmdfile: the prefix in any case.
@@ -25,9 +28,9 @@ bool is_subcommand_argument(const char* argument);
 // argument.
 int run_builder(int argc, char** argv, BuildForm form);
 
-// A first argument that is no option of orvex: the banner, "unknown
-// option", the usage text; returns 1.
-int refuse_orvex_option(const char* argument);
+// After a failed write: "can't remove NAME" on standard error for the file
+// that could not be removed, if there is one.
+void print_left_behind(const ReplacedFile& file);
 
 // Where the build reads an object file's bytes when not from the file at
 // its name: `length` bytes at `offset` of an open stream (a module of the

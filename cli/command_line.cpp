@@ -120,6 +120,11 @@ std::string help_laid_out(const std::string& text, size_t columns)
     return result;
 }
 
+void print_unknown_option(const char* argument)
+{
+    fprintf(stderr, "unknown option %s\n", argument);
+}
+
 bool answer_common_form(const CommandLine& line, const CommonAnswers& answers, int& status)
 {
     switch (line.form) {

@@ -43,6 +43,10 @@ struct CommonAnswers {
     int (*refuse_option)(const char* argument);
 };
 
+// "unknown option <argument>\n" on standard error: the middle line of
+// either tool's refusal of an unknown option.
+void print_unknown_option(const char* argument);
+
 // For COMMAND_HELP, COMMAND_VERSION and COMMAND_UNKNOWN_OPTION: answers the
 // line, sets `status` (help and version: 0, or 1 when standard output could
 // not be written) and returns true. False for the other forms.

@@ -82,6 +82,15 @@ bool options_fit(const char* mode, const ModeOptions& options)
            (options.folder == nullptr || folder_fits);
 }
 
+// A first argument that is no option of orvex.
+int refuse_orvex_option(const char* argument)
+{
+    print_banner();
+    print_unknown_option(argument);
+    print_usage();
+    return 1;
+}
+
 int run_reading_mode(int argc, char** argv)
 {
     const char* mode = argv[1];

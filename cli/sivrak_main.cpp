@@ -26,6 +26,15 @@ const char help_text[] =
 
 bool is_sivrak_option(const char* argument) { return is_word(argument, "--library"); }
 
+// A first argument that is no option of sivrak.
+int refuse_sivrak_option(const char* argument)
+{
+    print_sivrak_title();
+    print_unknown_option(argument);
+    print_sivrak_usage();
+    return finish_output(stdout, 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)

@@ -167,11 +167,7 @@ int run_sivrak_stdin()
     return status;
 }
 
-namespace {
-
 void print_sivrak_usage() { fputs("usage:\n\tsivrak filename\n", stderr); }
-
-}  // namespace
 
 int run_sivrak(int argc, char** argv)
 {
@@ -189,12 +185,4 @@ int run_sivrak(int argc, char** argv)
     const int status = inspect_records(in, file_name, stdout);
     fclose(in);
     return status;
-}
-
-int refuse_sivrak_option(const char* argument)
-{
-    print_sivrak_title();
-    print_unknown_option(argument);
-    print_sivrak_usage();
-    return finish_output(stdout, 1);
 }

@@ -32,6 +32,5 @@ int run_sivrak_stdin();
 // The whole program; returns its exit status.
 int run_sivrak(int argc, char** argv);
 
-// A first argument that is no option of sivrak: the title, "unknown
-// option", the usage text; returns 1.
-int refuse_sivrak_option(const char* argument);
+// "usage: sivrak filename" on standard error.
+void print_sivrak_usage();

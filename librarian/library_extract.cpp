@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "builder_run.h"
 #include "library_hints.h"
 #include "library_input.h"
 #include "device_names.h"
@@ -31,9 +32,8 @@ struct Chosen {
 
 // The file appears under its name only when it is complete: written beside,
 // then put in the place of whatever stood there (a link included).
-bool write_module_file(FILE* library_stream, const Library& library, const Chosen& chosen)
+bool write_module_file(FILE* library_stream, const Library& library, const Chosen& chosen, ReplacedFile& out)
 {
-    ReplacedFile out;
     if (!open_replaced_file(out, chosen.file_name.c_str(), REPLACE_ATOMICALLY))
         return false;
     if (!copy_module_object(library_stream, library, chosen.module, out.stream)) {
@@ -110,12 +110,14 @@ bool destinations_free(FILE* library_stream, const char* library_name, const std
 int write_modules(FILE* library_stream, const Library& library, const std::vector<Chosen>& chosen)
 {
     for (const Chosen& one : chosen) {
+        ReplacedFile out;
         errno = 0;
-        if (!write_module_file(library_stream, library, one)) {
+        if (!write_module_file(library_stream, library, one, out)) {
             if (errno == 0)
                 fprintf(stderr, "can't write %s.\n", one.file_name.c_str());
             else
                 fprintf(stderr, "can't write %s: %s\n", one.file_name.c_str(), strerror(errno));
+            print_left_behind(out);
             return 1;
         }
     }

@@ -7,6 +7,7 @@
 
 #include "library_modes.h"
 #include "library_reader.h"
+#include "list_words.h"
 #include "lower_case.h"
 #include "report_output.h"
 

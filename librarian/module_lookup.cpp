@@ -3,6 +3,7 @@
 #include <string>
 
 #include "library_reader.h"
+#include "list_words.h"
 #include "lower_case.h"
 #include "report_output.h"
 

@@ -171,10 +171,12 @@ bool is_same_file(FILE* stream, const char* path);
 bool is_another_name(const char* path, std::string& real_name);
 
 // Until forget_on_signal: if the process is interrupted or told to end
-// (SIGINT, SIGTERM, SIGHUP, SIGQUIT where the system has them), the file `path` is
-// removed and the process ends as that signal ends it. One path at a time;
-// the path is copied.
-void remove_on_signal(const char* path);
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT where the system has them), the file
+// `path` is removed and the process ends as that signal ends it. One path
+// at a time, of any length; the path is copied. False, with nothing
+// registered, for a path that the system cannot name (on Windows one
+// that does not convert to wide characters).
+bool remove_on_signal(const char* path);
 void forget_on_signal();
 
 // Where a symbolic link at `path`, or a chain of them, ends: the path of

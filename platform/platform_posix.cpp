@@ -10,7 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "checked_io.h"
+#include "beside_name.h"
+#include "signal_removal.h"
 
 char** program_arguments(int&, char** argv)
 {
@@ -100,13 +101,16 @@ FILE* open_temporary_file()
     int descriptor = open_unnamed_file(folder);
     // Elsewhere (an older kernel, a file system without it, another
     // system): a new name, removed at once. An ending signal waits until
-    // the name is gone, so that none is left behind by one.
+    // the name is gone, so that none is left behind by one. A name that
+    // cannot be removed would outlive the file: then there is none.
     if (descriptor < 0) {
         std::string pattern = folder + "/orvex-XXXXXX";
         hold_ending_signals();
         descriptor = mkstemp(pattern.data());
-        if (descriptor >= 0)
-            unlink(pattern.c_str());
+        if (descriptor >= 0 && unlink(pattern.c_str()) != 0) {
+            close(descriptor);
+            descriptor = -1;
+        }
         release_ending_signals();
     }
     if (descriptor < 0)
@@ -200,31 +204,33 @@ bool truncate_file(FILE* stream, long long size)
 
 namespace {
 
-constexpr char beside_suffix[] = ".orvex-XXXXXX";
-constexpr size_t beside_suffix_size = sizeof beside_suffix - 1;
-
-// "<target>.orvex-XXXXXX" for mkstemp, with the target's last part cut
-// (never inside a UTF-8 character) where the whole would be longer than
-// the folder's file system allows a name to be; empty when `target` names
-// no file.
-std::string beside_pattern(const std::string& target)
+// The longest name that the folder of `path` holds (0: no limit). Asked
+// again only for another folder: a run writes its files into one.
+size_t longest_name_in_folder_of(const std::string& path)
 {
-    const size_t slash = target.rfind('/');
-    const size_t leaf_at = slash == std::string::npos ? 0 : slash + 1;
-    if (leaf_at == target.size())
-        return std::string();
-    const std::string folder = leaf_at == 0 ? std::string(".") : target.substr(0, leaf_at);
-    size_t keep = target.size() - leaf_at;
-    // -1 where names may be of any length (or there is no such folder,
-    // which mkstemp then finds).
-    const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
-    if (name_max > 0 && keep + beside_suffix_size > static_cast<size_t>(name_max)) {
-        const size_t room = static_cast<size_t>(name_max);
-        keep = room > beside_suffix_size ? room - beside_suffix_size : 0;
-        while (keep > 0 && (static_cast<unsigned char>(target[leaf_at + keep]) & 0xC0) == 0x80)
-            --keep;
+    static std::string asked_folder;
+    static size_t asked_limit = 0;
+    static bool asked = false;
+    const size_t leaf_at = last_part_at(path);
+    const std::string folder = leaf_at == 0 ? std::string(".") : path.substr(0, leaf_at);
+    if (!asked || folder != asked_folder) {
+        // -1 where names may be of any length, or where there is no such
+        // folder (which making the file then finds).
+        const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
+        asked_limit = name_max > 0 ? static_cast<size_t>(name_max) : 0;
+        asked_folder = folder;
+        asked = true;
     }
-    return target.substr(0, leaf_at + keep) + beside_suffix;
+    return asked_limit;
+}
+
+// The permission bits of a new file, as the umask leaves them: the umask
+// is read once, since reading it means setting it.
+mode_t new_file_mode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
 }
 
 // mkstemp makes the file private (0600) and the user's own; the file it
@@ -232,12 +238,10 @@ std::string beside_pattern(const std::string& target)
 // hand the file over, so then nothing is made.
 bool take_attributes_of(int descriptor, const char* target)
 {
+    static const mode_t mode_of_new_files = new_file_mode();
     struct stat old_status;
-    if (lstat(target, &old_status) != 0 || !S_ISREG(old_status.st_mode)) {
-        const mode_t mask = umask(0);
-        umask(mask);
-        return fchmod(descriptor, 0666 & ~mask) == 0;
-    }
+    if (lstat(target, &old_status) != 0 || !S_ISREG(old_status.st_mode))
+        return fchmod(descriptor, mode_of_new_files) == 0;
     struct stat new_status;
     if (fstat(descriptor, &new_status) != 0)
         return false;
@@ -253,9 +257,10 @@ bool take_attributes_of(int descriptor, const char* target)
 FILE* create_file_beside(const char* target, std::string& created_path)
 {
     created_path.clear();
-    std::string pattern = beside_pattern(target);
+    std::string pattern = beside_stem(target, longest_name_in_folder_of(target), NAME_BYTES);
     if (pattern.empty())
         return nullptr;
+    pattern.append(beside_random_characters, 'X');
     const int descriptor = mkstemp(pattern.data());
     if (descriptor < 0)
         return nullptr;
@@ -271,12 +276,7 @@ FILE* create_file_beside(const char* target, std::string& created_path)
 
 bool name_fits_its_folder(const char* path)
 {
-    const std::string target = path;
-    const size_t slash = target.rfind('/');
-    const size_t leaf_at = slash == std::string::npos ? 0 : slash + 1;
-    const std::string folder = leaf_at == 0 ? std::string(".") : target.substr(0, leaf_at);
-    const long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
-    return name_max <= 0 || target.size() - leaf_at <= static_cast<size_t>(name_max);
+    return last_part_fits(path, longest_name_in_folder_of(path), NAME_BYTES);
 }
 
 bool replace_file(const char* from, const char* to)
@@ -311,22 +311,33 @@ bool is_another_name(const char*, std::string&)
 
 namespace {
 
-// The handler may only use what is safe in a signal handler: unlink, the
-// default action, raise.
-char removal_path[4096];
-volatile sig_atomic_t removal_armed = 0;
 constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+// What the handler unlinks; it changes only while nothing is registered.
+std::string removal_path;
+
+// Only what is safe in a signal handler: unlink, the default action, raise.
 void remove_and_end(int signal_number)
 {
-    if (removal_armed)
-        unlink(removal_path);
-    removal_armed = 0;
+    remove_registered_file();
     ::signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
 
-void install_ending_handlers()
+}  // namespace
+
+bool keep_removal_path(const char* path)
+{
+    removal_path = path;
+    return true;
+}
+
+void remove_kept_path()
+{
+    unlink(removal_path.c_str());
+}
+
+void install_removal_handlers()
 {
     for (int signal_number : ending_signals) {
         // A signal that the process was started to ignore (SIGHUP under
@@ -341,23 +352,6 @@ void install_ending_handlers()
             sigaddset(&action.sa_mask, blocked);
         sigaction(signal_number, &action, nullptr);
     }
-}
-
-}  // namespace
-
-void remove_on_signal(const char* path)
-{
-    removal_armed = 0;
-    if (strlen(path) >= sizeof removal_path)
-        return;
-    strcpy(removal_path, path);
-    removal_armed = 1;
-    install_ending_handlers();
-}
-
-void forget_on_signal()
-{
-    removal_armed = 0;
 }
 
 bool final_link_target(const char* path, std::string& target)

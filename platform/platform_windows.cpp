@@ -22,9 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "beside_name.h"
 #include "device_names.h"
 #include "lower_case.h"
 #include "platform.h"
+#include "signal_removal.h"
 
 namespace {
 
@@ -63,6 +65,26 @@ std::string utf8_from_wide(const wchar_t* text)
 bool convertible(const char* text, const std::wstring& wide)
 {
     return text[0] == '\0' || !wide.empty();
+}
+
+// Letters and digits for a new file's name: other ones in each call and
+// in each process.
+std::string random_characters(size_t count)
+{
+    static unsigned long long state = 0;
+    if (state == 0) {
+        LARGE_INTEGER ticks;
+        QueryPerformanceCounter(&ticks);
+        state = static_cast<unsigned long long>(ticks.QuadPart) * 6364136223846793005ull +
+                GetCurrentProcessId() * 1442695040888963407ull + 1;
+    }
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        text += letters[(state >> 33) % (sizeof letters - 1)];
+    }
+    return text;
 }
 
 // A stream over a handle from CreateFileW; the handle belongs to the
@@ -638,15 +660,9 @@ FILE* open_temporary_file()
     // Made and marked for removal in one step, so that no empty file is
     // left behind even when the process is killed; removed when its last
     // handle closes, at the latest when the process ends.
-    static unsigned attempt_counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const unsigned unique =
-            (GetTickCount() * 2654435761u + GetCurrentProcessId() * 40503u + ++attempt_counter) & 0xFFFFu;
-        // The name that GetTempFileNameW would form, without its limit of
-        // MAX_PATH characters.
-        wchar_t name[16];
-        swprintf(name, sizeof name / sizeof name[0], L"orv%X.tmp", unique);
-        const std::wstring path = folder + name;
+        const std::string name = "orv" + random_characters(beside_random_characters) + ".tmp";
+        const std::wstring path = folder + std::wstring(name.begin(), name.end());
         const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (handle != INVALID_HANDLE_VALUE)
@@ -819,58 +835,19 @@ namespace {
 // The longest name that a folder holds, in UTF-16 units (NTFS, FAT's long
 // names, and what Wine's unix folders take).
 constexpr size_t longest_name = 255;
-constexpr char beside_suffix[] = ".orvex-";
-// With the six random characters after it.
-constexpr size_t beside_suffix_size = sizeof beside_suffix - 1 + 6;
-
-size_t last_part_at(const std::string& path)
-{
-    const size_t separator = path.find_last_of("/\\:");
-    return separator == std::string::npos ? 0 : separator + 1;
-}
-
-// The target up to its last part, and as much of that part as leaves room
-// for ".orvex-XXXXXX" in one name (never half a surrogate pair); empty
-// when `target` names no file.
-std::string beside_stem(const std::string& target)
-{
-    const size_t leaf_at = last_part_at(target);
-    if (leaf_at == target.size())
-        return std::string();
-    std::wstring leaf = wide_from_utf8(target.c_str() + leaf_at);
-    if (leaf.empty())
-        return std::string();
-    if (leaf.size() + beside_suffix_size > longest_name) {
-        size_t keep = longest_name - beside_suffix_size;
-        if (leaf[keep - 1] >= 0xD800 && leaf[keep - 1] <= 0xDBFF)
-            --keep;
-        leaf.resize(keep);
-    }
-    return target.substr(0, leaf_at) + utf8_from_wide(leaf.c_str()) + beside_suffix;
-}
 
 }  // namespace
 
 FILE* create_file_beside(const char* target, std::string& created_path)
 {
     created_path.clear();
-    const std::string stem = beside_stem(target);
+    const std::string stem = beside_stem(target, longest_name, NAME_UTF16_UNITS);
     if (stem.empty())
         return nullptr;
-    static unsigned attempt_counter = 0;
-    LARGE_INTEGER ticks;
-    QueryPerformanceCounter(&ticks);
     // Windows has no permission bits: the new file takes the folder's
     // inherited access rules, as any new file there does.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned long long seed = static_cast<unsigned long long>(ticks.QuadPart) * 6364136223846793005ull +
-                                  GetCurrentProcessId() * 1442695040888963407ull + ++attempt_counter;
-        static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-        std::string name = stem;
-        for (int i = 0; i < 6; ++i) {
-            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-            name += letters[(seed >> 33) % (sizeof letters - 1)];
-        }
+        const std::string name = stem + random_characters(beside_random_characters);
         const std::wstring wide_name = wide_from_utf8(name.c_str());
         if (wide_name.empty())
             return nullptr;
@@ -900,8 +877,7 @@ bool name_fits_its_folder(const char* path)
     // NTFS and FAT's long names, and Wine's folders, hold a last part of at
     // most longest_name UTF-16 units.
     const std::string target = path;
-    const std::wstring leaf = wide_from_utf8(target.c_str() + last_part_at(target));
-    if (leaf.size() > longest_name)
+    if (!last_part_fits(target, longest_name, NAME_UTF16_UNITS))
         return false;
     // A colon after the drive's names a stream of another file
     // (x.lib:stream, ab:c.lib: stream c.lib of the file ab), never a file.
@@ -988,33 +964,24 @@ bool is_another_name(const char* path, std::string& real_name)
 
 namespace {
 
-// Set before the handlers are armed and only read by them: the console's
-// handler runs on a thread of its own, the signal handler in raise().
-wchar_t removal_path[32768];
-volatile LONG removal_armed = 0;
-// Held from hold_ending_signals to release_ending_signals; a console event
-// in between waits for it in the handler's thread.
+// What the handlers remove; it changes only while nothing is registered.
+std::wstring removal_path;
+// Locked from hold_ending_signals to release_ending_signals; a console
+// event in between waits for it in the handler's thread.
 SRWLOCK ending_signals_hold = SRWLOCK_INIT;
 bool console_handler_installed = false;
 
-void remove_recorded_path()
-{
-    if (InterlockedExchange(&removal_armed, 0) != 0)
-        DeleteFileW(removal_path);
-}
-
 // Ctrl+C, Ctrl+Break, a closed console window, log-off and shut-down. The
-// handler runs on a thread of its own while the run goes on: it takes the
+// handler runs on a thread of its own while the run goes on. It takes the
 // hold of hold_ending_signals, so that no file is made and registered
-// while it removes the registered one, and ends the process itself with
-// that hold still taken, with the status that the system gives a process
-// ended by Ctrl+C. Were it to let go first (and leave the end to the
-// system's handler), the run could make its next file in between and
-// leave it behind.
+// while it removes the registered one, and ends the process itself while
+// it holds it, with the status that the system gives a process ended by
+// Ctrl+C: were it to let go first, the run could make its next file in
+// between and leave it behind.
 BOOL WINAPI remove_on_console_event(DWORD)
 {
     AcquireSRWLockExclusive(&ending_signals_hold);
-    remove_recorded_path();
+    remove_registered_file();
     TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
     for (;;)
         Sleep(INFINITE);
@@ -1032,28 +999,28 @@ void install_console_handler()
 // Ctrl+C before it and end the process with status 3.)
 void remove_and_end(int signal_number)
 {
-    remove_recorded_path();
+    remove_registered_file();
     signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
 
 }  // namespace
 
-void remove_on_signal(const char* path)
+bool keep_removal_path(const char* path)
 {
-    InterlockedExchange(&removal_armed, 0);
-    const std::wstring wide_path = wide_from_utf8(path);
-    if (wide_path.empty() || wide_path.size() >= sizeof removal_path / sizeof removal_path[0])
-        return;
-    wmemcpy(removal_path, wide_path.c_str(), wide_path.size() + 1);
-    InterlockedExchange(&removal_armed, 1);
-    install_console_handler();
-    signal(SIGTERM, remove_and_end);
+    removal_path = wide_from_utf8(path);
+    return !removal_path.empty();
 }
 
-void forget_on_signal()
+void remove_kept_path()
 {
-    InterlockedExchange(&removal_armed, 0);
+    DeleteFileW(removal_path.c_str());
+}
+
+void install_removal_handlers()
+{
+    install_console_handler();
+    signal(SIGTERM, remove_and_end);
 }
 
 namespace {
@@ -1066,7 +1033,8 @@ std::wstring final_path_of(HANDLE handle)
     constexpr DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
     std::wstring path;
     DWORD needed = GetFinalPathNameByHandleW(handle, nullptr, 0, flags);
-    // The name may change between the two calls: then the room is asked again.
+    // The name may change between the two calls: then its length is asked
+    // again.
     for (int attempt = 0; attempt < 3 && needed > 0; ++attempt) {
         path.assign(needed, L'\0');
         const DWORD length = GetFinalPathNameByHandleW(handle, &path[0], needed, flags);

@@ -1,5 +1,7 @@
 #include "replaced_file.h"
 
+#include <cerrno>
+
 #include "checked_io.h"
 #include "platform.h"
 
@@ -17,16 +19,28 @@ void start_replaced_file(ReplacedFile& file, const char* name)
     file.name = name;
     file.temporary_path.clear();
     file.removable = false;
+    file.left_behind.clear();
+}
+
+// Removes a file that the run made; false when it is still there.
+bool removed(const char* path)
+{
+    return remove_file(path) || path_info(path).kind == PATH_ABSENT;
 }
 
 bool create_registered_file_beside(ReplacedFile& file)
 {
-    // Held until the file is registered, so that no signal in between can
-    // end the run and leave the file behind.
+    // Signals wait until the file is registered: none can leave it behind.
     hold_ending_signals();
     file.stream = create_file_beside(file.name, file.temporary_path);
-    if (file.stream != nullptr)
-        remove_on_signal(file.temporary_path.c_str());
+    if (file.stream != nullptr && !remove_on_signal(file.temporary_path.c_str())) {
+        // A file that a signal could not remove is not made.
+        fclose(file.stream);
+        file.stream = nullptr;
+        if (!removed(file.temporary_path.c_str()))
+            file.left_behind = file.temporary_path;
+        file.temporary_path.clear();
+    }
     release_ending_signals();
     return file.stream != nullptr;
 }
@@ -62,18 +76,23 @@ bool open_replaced_file(ReplacedFile& file, const char* name, WritePlace place)
     return true;
 }
 
-void discard_replaced_file(ReplacedFile& file)
+bool discard_replaced_file(ReplacedFile& file)
 {
+    // The caller reports the failure that led here with its errno.
+    const int failure = errno;
     if (file.stream != nullptr)
         fclose(file.stream);
     file.stream = nullptr;
     if (!file.temporary_path.empty()) {
-        remove_file(file.temporary_path.c_str());
+        if (!removed(file.temporary_path.c_str()))
+            file.left_behind = file.temporary_path;
         forget_on_signal();
         file.temporary_path.clear();
-    } else if (file.removable) {
-        remove_file(file.name);
+    } else if (file.removable && !removed(file.name)) {
+        file.left_behind = file.name;
     }
+    errno = failure;
+    return file.left_behind.empty();
 }
 
 bool finish_replaced_file(ReplacedFile& file)

@@ -21,6 +21,7 @@ struct ReplacedFile {
     const char* name;            // as the user gave it
     std::string temporary_path;  // while replacing: the new file beside the name
     bool removable;              // in place: a plain regular file, removed after a failure
+    std::string left_behind;     // after a failure: the file that could not be removed
 };
 
 // True when a new file may take the name's place: nothing stands there, a
@@ -44,8 +45,10 @@ bool open_file_beside(ReplacedFile& file, const char* name);
 
 // After a failed write: closes the stream, then removes the new file and
 // leaves the name as it was, or, in place, removes a plain regular file
-// and leaves anything else.
-void discard_replaced_file(ReplacedFile& file);
+// and leaves anything else. False when the file to remove is still there;
+// left_behind then names it, for the caller to report. errno stays as it
+// was.
+bool discard_replaced_file(ReplacedFile& file);
 
 // Closes the stream and, when replacing, puts the new file in the name's
 // place. False when either failed; the file is then discarded.

@@ -43,15 +43,3 @@ std::string shown_name(const std::string& name)
         c = shown_char(static_cast<uint8_t>(c));
     return shown;
 }
-
-void print_unknown_option(const char* argument)
-{
-    fprintf(stderr, "unknown option %s\n", argument);
-}
-
-const char* list_separator(size_t index, size_t count)
-{
-    if (index == 0)
-        return "";
-    return index + 1 == count ? " and " : ", ";
-}

@@ -34,10 +34,3 @@ std::string content_for(FILE* stream, const char* text);
 
 // A name as the reports show it: every unprintable byte as '.'.
 std::string shown_name(const std::string& name);
-
-// What a message puts before item `index` of a list of `count`: nothing
-// before the first, " and " before the last, ", " between ("X, Y and Z").
-const char* list_separator(size_t index, size_t count);
-
-// "unknown option <argument>\n" on standard error.
-void print_unknown_option(const char* argument);

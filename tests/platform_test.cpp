@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "beside_name.h"
 #include "platform.h"
 #include "test_support.h"
 
@@ -304,6 +305,60 @@ TEST_F(Platform, FileBesideReplacesTheTarget)
         EXPECT_EQ(contents(target), "new\n");
         EXPECT_EQ(path_info(created.c_str()).kind, PATH_ABSENT);
     }
+}
+
+// The name beside a file as either system counts it, whichever system
+// runs the test: POSIX systems in bytes, Windows in UTF-16 units.
+TEST(BesideName, LastPartIsCutToFitAtACharacter)
+{
+    const std::string four_byte_character = "\xF0\x9F\x98\x80";  // U+1F600: two UTF-16 units
+    std::string e_acutes;  // 121 of U+00E9: 242 bytes, 121 UTF-16 units
+    for (int i = 0; i < 121; ++i) e_acutes += "\xC3\xA9";
+    const std::string mixed = std::string(121, 'n') + e_acutes;
+    const struct {
+        const char* what;
+        std::string target;
+        size_t longest_name;
+        NameUnits units;
+        std::string stem;
+    } cases[] = {
+        {"no limit", std::string(300, 'n'), 0, NAME_BYTES, std::string(300, 'n') + ".orvex-"},
+        {"fits whole", "a/lib.lib", 255, NAME_BYTES, "a/lib.lib.orvex-"},
+        {"one byte too long", "a/" + std::string(243, 'n'), 255, NAME_BYTES, "a/" + std::string(242, 'n') + ".orvex-"},
+        {"a character across the cut, in bytes", std::string(241, 'n') + four_byte_character + "nn", 255, NAME_BYTES,
+         std::string(241, 'n') + ".orvex-"},
+        {"a character across the cut, in UTF-16 units", std::string(241, 'n') + four_byte_character + "nn", 255,
+         NAME_UTF16_UNITS, std::string(241, 'n') + ".orvex-"},
+        {"two-byte characters, in UTF-16 units: whole", mixed, 255, NAME_UTF16_UNITS, mixed + ".orvex-"},
+        {"two-byte characters, in bytes: cut", mixed, 255, NAME_BYTES, mixed.substr(0, 241) + ".orvex-"},
+        {"bytes that begin no character", std::string(250, '\x80'), 255, NAME_BYTES, ".orvex-"},
+        {"no UTF-8: a unit a byte", std::string(250, '\xE9'), 255, NAME_UTF16_UNITS, std::string(242, '\xE9') + ".orvex-"},
+        {"a folder, no file", "a/", 255, NAME_BYTES, ""},
+        {"nothing", "", 255, NAME_BYTES, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string stem = beside_stem(c.target, c.longest_name, c.units);
+        EXPECT_EQ(stem, c.stem);
+        if (!stem.empty() && c.longest_name > 0) {
+            EXPECT_LE(name_length(stem.substr(last_part_at(stem)), c.units) + beside_random_characters,
+                      c.longest_name);
+        }
+    }
+}
+
+TEST(BesideName, LastPartFitsItsFolder)
+{
+    const std::string four_byte_character = "\xF0\x9F\x98\x80";
+    EXPECT_TRUE(last_part_fits("a/" + std::string(255, 'n'), 255, NAME_BYTES));
+    EXPECT_FALSE(last_part_fits("a/" + std::string(256, 'n'), 255, NAME_BYTES));
+    EXPECT_TRUE(last_part_fits(std::string(1000, 'n'), 0, NAME_BYTES));
+    // 64 characters of four bytes: 256 bytes, 128 UTF-16 units.
+    std::string wide;
+    for (int i = 0; i < 64; ++i) wide += four_byte_character;
+    EXPECT_FALSE(last_part_fits(wide, 255, NAME_BYTES));
+    EXPECT_TRUE(last_part_fits(wide, 255, NAME_UTF16_UNITS));
+    EXPECT_EQ(name_length(wide, NAME_UTF16_UNITS), 128u);
 }
 
 TEST_F(Platform, TextStreamTurnsBinary)

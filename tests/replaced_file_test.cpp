@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -118,6 +119,44 @@ TEST(ReplacedFile, NewFileBesideKeepsAsMuchOfTheNameAsFits)
         EXPECT_EQ(made.substr(0, c.kept), c.name.substr(0, c.kept));
         EXPECT_EQ(made.size(), c.kept + 13) << made;
         EXPECT_EQ(made.substr(c.kept, 7), ".orvex-") << made;
+    }
+}
+
+// A file that the discard cannot remove (here a folder put in its place)
+// is named for the caller to report; one already gone is no failure. The
+// reason of the write that failed stays in errno.
+TEST(ReplacedFile, FileThatCannotBeRemovedIsNamed)
+{
+    const struct {
+        const char* what;
+        WritePlace place;
+        bool folder_put_there;  // else the file is gone already
+    } cases[] = {
+        {"beside the name", REPLACE_ATOMICALLY, true},
+        {"in place", WRITE_IN_PLACE, true},
+        {"beside the name, gone already", REPLACE_ATOMICALLY, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PrivateFolder folder;
+        const std::string path = folder.file("lib.lib");
+        write_text(path, "old");
+        ReplacedFile file;
+        ASSERT_TRUE(open_replaced_file(file, path.c_str(), c.place));
+        const std::string made = c.place == REPLACE_ATOMICALLY ? file.temporary_path : path;
+        ASSERT_FALSE(made.empty());
+        fclose(file.stream);
+        file.stream = nullptr;
+        fs::remove(fs::u8path(made));
+        if (c.folder_put_there) {
+            fs::create_directory(fs::u8path(made));
+            write_text(made + "/inside", "x");
+        }
+        errno = EDOM;  // the reason of the failed write, for the caller's message
+        EXPECT_EQ(discard_replaced_file(file), !c.folder_put_there);
+        EXPECT_EQ(errno, EDOM) << "the failed removal's reason must not replace it";
+        EXPECT_EQ(file.left_behind, c.folder_put_there ? made : std::string());
+        fs::remove_all(fs::u8path(made));
     }
 }
 

@@ -49,8 +49,10 @@ int main(int argc, char** argv)
     // Still open and half written when the signal comes.
     fputs("partial", out);
     fflush(out);
-    if (!replacing)
-        remove_on_signal(argv[1]);
+    if (!replacing && !remove_on_signal(argv[1])) {
+        fprintf(stderr, "signal_probe: cannot register %s\n", argv[1]);
+        return 2;
+    }
     if (strcmp(mode, "forget") == 0)
         forget_on_signal();
     if (strcmp(mode, "replace-hup") == 0) {
