@@ -16,8 +16,6 @@ bool seek_in_library(FILE* stream, long long offset)
     return fseek(stream, static_cast<long>(offset), SEEK_SET) == 0;
 }
 
-uint32_t object_end_of(const Library& library, size_t module) { return library.module_object_end[module]; }
-
 // Both directories' pages, hashed, and each module entry's stamp picked
 // out of them on the way: one forward read, whatever the records' layout.
 void read_directory_pages(FILE* stream, DiffSide& side)
@@ -53,41 +51,55 @@ void read_directory_pages(FILE* stream, DiffSide& side)
     side.directories_hash = content_hash_value(hash);
 }
 
-// The one stray byte that may follow a module's last whole record.
-void add_stray_byte(FILE* stream, long long offset, ContentHash& hash)
-{
-    uint8_t byte = 0;
-    if (seek_in_library(stream, offset) && fread(&byte, 1, 1, stream) == 1)
-        add_to_content_hash(hash, &byte, 1);
-}
+// Each module's object file hashed as the body check walks it: its
+// records as they pass, then the stray byte that may follow them.
+struct BodyHasher : LibraryReadObserver {
+    BodyHasher(FILE* stream_, DiffSide& side_) : stream(stream_), side(side_) {}
 
-// check_library_bodies, with each module's bytes hashed as its records
-// pass by.
-void check_and_hash_bodies(FILE* stream, DiffSide& side)
-{
-    Library& library = side.library;
-    BodiesCheck bodies;
-    start_bodies_check(library, bodies);
-    for (size_t k = 0; k < library.modules.size(); ++k) {
-        ModuleCheck check;
-        if (!start_module_check(library, bodies, k, check))
-            continue;
-        ContentHash hash;
-        start_content_hash(hash);
-        ObjectRecord record;
-        long long record_offset = 0;
-        ModuleStep step;
-        while ((step = next_checked_record(stream, library, check, record, record_offset)) == MODULE_RECORD)
-            add_to_content_hash(hash, record.bytes, record.length);
-        finish_module_check(stream, library, bodies, check, step);
-        const long long object_end = object_end_of(library, k);
-        if (object_end > check.walk.position)
-            add_stray_byte(stream, check.walk.position, hash);
-        side.contents[k].bytes = std::max(0LL, object_end - check.walk.start);
-        side.contents[k].hash = content_hash_value(hash);
+    void module_starts(size_t k, bool walked) override
+    {
+        module = k;
+        records_end = static_cast<long long>(side.library.modules[k].first_page) * page_size;
+        if (walked)
+            start_content_hash(hash);
     }
-    finish_bodies_check(library, bodies);
-}
+
+    void module_record(const ObjectRecord& record, bool) override
+    {
+        add_to_content_hash(hash, record.bytes, record.length);
+        records_end += record.length;
+    }
+
+    void module_ends(ModuleStep, const ObjectRecord& last) override
+    {
+        const LibraryModule& row = side.library.modules[module];
+        const long long start = static_cast<long long>(row.first_page) * page_size;
+        const long long object_end = row.object_end;
+        if (object_end > records_end)
+            add_stray_byte(last);
+        side.contents[module].bytes = std::max(0LL, object_end - start);
+        side.contents[module].hash = content_hash_value(hash);
+    }
+
+    // The walk's last step read the stray byte as the type of a record of
+    // no length; at the end of the module's pages it read nothing, and the
+    // byte is read here (the next module's walk seeks to its own start).
+    void add_stray_byte(const ObjectRecord& last)
+    {
+        uint8_t byte = last.type;
+        if (last.length != 0 || byte == 0) {
+            if (!seek_in_library(stream, records_end) || fread(&byte, 1, 1, stream) != 1)
+                return;
+        }
+        add_to_content_hash(hash, &byte, 1);
+    }
+
+    FILE* stream;
+    DiffSide& side;
+    size_t module = 0;
+    long long records_end = 0;
+    ContentHash hash{};
+};
 
 }  // namespace
 
@@ -98,7 +110,8 @@ void read_diff_side(FILE* stream, DiffSide& side, FILE* err)
     side.contents.assign(library.modules.size(), ModuleContent{});
     if (readable) {
         read_directory_pages(stream, side);
-        check_and_hash_bodies(stream, side);
+        BodyHasher hasher(stream, side);
+        check_library_bodies(stream, library, &hasher);
     }
     if (library.problem_count == 0) {
         side.state = SIDE_INTACT;
