@@ -163,6 +163,29 @@ TEST(LibraryDiff, EqualBytesGiveNothingAndStatusZero)
     EXPECT_EQ(run.said, "");
 }
 
+// A module whose object file differs only in the stray byte after its
+// records has changed: in the middle of its page, and as the page's last
+// byte, where the record walk reads no byte of it.
+TEST(LibraryDiff, StrayByteAloneIsAChange)
+{
+    const Bytes middle = object_module("A", {"a_one"});
+    Bytes last = object_module("B", {"b_one"});
+    last = last + record(0x06, Bytes(page - 1 - 3 - last.size(), 0x55));
+    ASSERT_EQ(last.size(), page - 1);
+    const PrivateFolder folder;
+    for (const Bytes& object : {middle, last}) {
+        SCOPED_TRACE(object.size());
+        const std::string one = build_in(folder, "one.lib", {object + Bytes{0x11}});
+        const std::string other = build_in(folder, "other.lib", {object + Bytes{0x22}});
+        const DiffRun run = diff_of(one, other);
+        EXPECT_EQ(run.status, 1);
+        const std::string size = std::to_string(object.size() + 1);
+        const std::string name = object == middle ? "A" : "B";
+        EXPECT_EQ(run.text, "module-changed\t" + size + "\t1\t" + size + "\t1\t" + name + "\n");
+        EXPECT_EQ(diff_of(one, one).status, 0);
+    }
+}
+
 // Modules of one name are paired in directory order: the first A of OLD
 // with the first of NEW.
 TEST(LibraryDiff, ModulesOfOneNamePairInOrder)
