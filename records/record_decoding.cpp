@@ -18,13 +18,13 @@ ModuleHeaderFields decode_module_header(const ObjectRecord& record)
     if (!field_in_body(record, module_variant_offset, 1))
         return decoded;
     decoded.variant = record.bytes[module_variant_offset];
+    const std::optional<int> p = module_name_offset(decoded.variant);
+    decoded.variant_has_layout = p.has_value();
     decoded.fields = MODULE_TIMESTAMP;
     if (!field_in_body(record, module_timestamp_offset, timestamp_size))
         return decoded;
     decoded.timestamp = RecordText{module_timestamp_offset, timestamp_size};
     decoded.fields = MODULE_ENTRY_FIELD;
-    const std::optional<int> p = module_name_offset(decoded.variant);
-    decoded.variant_has_layout = p.has_value();
     if (!p)
         return decoded;
     const int entry_field = *p - module_entry_field_back;
