@@ -21,7 +21,7 @@ const char help_text[] =
     "usage:\n"
     "\tsivrak filename            the report of an object file\n"
     "\tsivrak -                   the same for the object file on standard input\n"
-    "\tsivrak --json FILE|-       the records and their decoded fields as one JSON document\n"
+    "\tsivrak --json filename     the records, their checksums and decoded fields as JSON\n"
     "\tsivrak --library LIBFILE   a library file page by page: header, directories, modules\n"
     "\tsivrak --help              show this text\n"
     "\tsivrak --version           show the version\n"
