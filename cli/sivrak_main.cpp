@@ -52,14 +52,10 @@ int main(int argc, char** argv)
     // Options count only as the first argument; any other command line is
     // read as it always was.
     const CommandLine line = read_command_line(argc, arguments, is_sivrak_option);
-    const bool json_form = line.form == COMMAND_TOOL_OPTION && is_word(line.arguments[1], "--json");
-    // Both reports gather their own text into 64 KiB pieces, which a buffer
-    // here would only copy once more: the stream writes them at once. The
-    // JSON writer writes piece by piece and wants the buffer.
-    if (json_form)
-        setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
-    else
-        setvbuf(stdout, nullptr, _IONBF, 0);
+    // Every report gathers its own text into large pieces (the JSON writer
+    // too), which a buffer here would only copy once more: the stream
+    // writes them at once.
+    setvbuf(stdout, nullptr, _IONBF, 0);
     // To a file or a pipe the report's bytes go as they stand, a field's LF
     // too, which a Windows text stream would give a CR; its lines end in LF
     // there as on every system. A console shows no field's control byte.
@@ -72,7 +68,7 @@ int main(int argc, char** argv)
     int status = 0;
     if (answer_common_form(line, answers, status))
         return status;
-    if (json_form)
+    if (line.form == COMMAND_TOOL_OPTION && is_word(line.arguments[1], "--json"))
         return run_json_form(line);
     if (line.form == COMMAND_TOOL_OPTION) {
         if (line.count != 3) {
