@@ -139,6 +139,11 @@ bool copy_whole(FILE* in, FILE* out, long long& size)
 int run_sivrak_stdin()
 {
     print_sivrak_title();
+    return inspect_standard_input(inspect_records_of_size);
+}
+
+int inspect_standard_input(RecordReport report)
+{
     FILE* in = open_standard_input();
     if (!in) {
         fprintf(stderr, "can't open %s \n", "-");
@@ -149,7 +154,7 @@ int run_sivrak_stdin()
     if (recorded > 0) {
         const long long at = ftell(in);
         const long long left = at < 0 ? recorded : at < recorded ? recorded - at : 0;
-        return inspect_records_of_size(in, "-", left, stdout);
+        return report(in, "-", left, stdout);
     }
     // A pipe or a device records no size, and the size line comes first:
     // the bytes are copied into a temporary file, and counted, before the
@@ -162,7 +167,7 @@ int run_sivrak_stdin()
         fprintf(stderr, "can't open %s \n", "-");
         return finish_output(stdout, 1);
     }
-    const int status = inspect_records_of_size(copy, "-", size, stdout);
+    const int status = report(copy, "-", size, stdout);
     fclose(copy);  // read only since written: nothing is lost
     return status;
 }

@@ -29,6 +29,13 @@ void print_sivrak_title();
 // sivrak -: the object file on standard input.
 int run_sivrak_stdin();
 
+// A report of the records of `in`, named `file_name`, with `size` for its
+// size: the text one (inspect_records_of_size) or the JSON one.
+using RecordReport = int (*)(FILE* in, const char* file_name, long long size, FILE* out);
+// The report of the object file on standard input, named "-", on standard
+// output (without the title); returns the exit status.
+int inspect_standard_input(RecordReport report);
+
 // The whole program; returns its exit status.
 int run_sivrak(int argc, char** argv);
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "record_decoding.h"
 #include "record_fields.h"
 #include "record_layout.h"
 #include "text_pieces.h"
@@ -11,26 +12,16 @@ namespace {
 const char too_short_text[] = "\t\tHmm... record too short.\n";
 const char unknown_type_text[] = "\t\tHmm... Unknown type.\n";
 
-// A text passes the views' printable test only when it is not empty.
-bool printable_text(const uint8_t* text, int count)
-{
-    return count > 0 && all_bytes_printable(text, count);
-}
-
-// Appends a counted text's bytes as content and a newline, then the
-// field's diagnostic if the text fails the printable test. Returns the
-// record offset of the byte after the text.
+// Appends a text field's bytes as content and a newline, then the field's
+// diagnostic if the text fails the printable test.
 template <size_t N>
-int put_counted_text(ReportText& text, const ObjectRecord& record, int at, const char (&diagnostic)[N],
-                     ContentShown shown)
+void put_text_field(ReportText& text, const ObjectRecord& record, RecordText field, const char (&diagnostic)[N],
+                    ContentShown shown)
 {
-    const int count = record.bytes[at];
-    const uint8_t* bytes = record.bytes + at + 1;
-    append_content(text, bytes, size_t(count), shown);
+    append_content(text, text_bytes(record, field), size_t(field.size), shown);
     append_text(text, "\n");
-    if (!printable_text(bytes, count))
+    if (!shown_text_printable(record, field))
         append_text(text, diagnostic);
-    return at + 1 + count;
 }
 
 void put_export_view(ReportText& text, const ObjectRecord& record, ContentShown shown)
@@ -49,8 +40,8 @@ void put_export_view(ReportText& text, const ObjectRecord& record, ContentShown 
             append_text(text, too_short_text);
             return;
         }
-        put_counted_text(text, record, entry.name_length_offset,
-                         "\t\tHmm... export symbol string includes unprintable char.\n\t\tUnknown type.\n", shown);
+        put_text_field(text, record, export_name_text(entry),
+                       "\t\tHmm... export symbol string includes unprintable char.\n\t\tUnknown type.\n", shown);
     }
 }
 
@@ -80,81 +71,74 @@ void put_entry_field(ReportText& text, uint32_t value)
 
 void put_module_header_view(ReportText& text, const ObjectRecord& record, ContentShown shown)
 {
+    const ModuleHeaderFields decoded = decode_module_header(record);
     append_text(text, "\n\tTimestamp1       = ");
-    // The variant byte at offset 2 lies before the timestamp, so it fits
-    // whenever the timestamp does.
-    if (!field_in_body(record, module_timestamp_offset, timestamp_size)) {
+    if (!has_field(decoded, MODULE_TIMESTAMP)) {
         append_text(text, too_short_text);
         return;
     }
-    const uint8_t* timestamp = record.bytes + module_timestamp_offset;
-    put_first_timestamp(text, timestamp, shown);
-    if (!printable_text(timestamp, timestamp_size))
+    put_first_timestamp(text, text_bytes(record, decoded.timestamp), shown);
+    if (!shown_text_printable(record, decoded.timestamp))
         append_text(text, "\t\tHmm... timestamp includes unprintable char.\n\t\tUnknown type.\n");
 
-    const std::optional<int> p = module_name_offset(record.bytes[module_variant_offset]);
     append_text(text, "\tENTRY?           = ");
-    if (!p) {
+    if (!decoded.variant_has_layout) {
         // No layout, so no entry field at a known place.
         append_text(text, "0x00000000\n\tPROGRAM name     = ");
         append_text(text, unknown_type_text);
         return;
     }
-    const int entry_field = *p - module_entry_field_back;
-    if (!field_in_body(record, entry_field, entry_field_size)) {
+    if (!has_field(decoded, MODULE_ENTRY_FIELD)) {
         append_text(text, too_short_text);
         return;
     }
-    put_entry_field(text, read_u32_be(record.bytes, entry_field));
+    put_entry_field(text, decoded.entry_field);
     append_text(text, "\n");
 
     append_text(text, "\tPROGRAM name     = ");
-    if (!counted_text_in_body(record, *p)) {
+    if (!has_field(decoded, MODULE_PROGRAM_NAME)) {
         append_text(text, too_short_text);
         return;
     }
-    const int env_at = put_counted_text(
-        text, record, *p, "\t\tHmm... PROGRAM name includes unprintable char.\n\t\tUnknown type.\n", shown);
+    put_text_field(text, record, decoded.program_name,
+                   "\t\tHmm... PROGRAM name includes unprintable char.\n\t\tUnknown type.\n", shown);
 
     append_text(text, "\tENV? | ARC?      = ");
-    if (!counted_text_in_body(record, env_at)) {
+    if (!has_field(decoded, MODULE_ENV_STRING)) {
         append_text(text, too_short_text);
         return;
     }
-    put_counted_text(text, record, env_at,
-                     "\t\tHmm... ENV? | ARC? string includes unprintable char.\n\t\tUnknown type.\n", shown);
+    put_text_field(text, record, decoded.env_string,
+                   "\t\tHmm... ENV? | ARC? string includes unprintable char.\n\t\tUnknown type.\n", shown);
 }
 
 void put_source_view(ReportText& text, const ObjectRecord& record, ContentShown shown)
 {
+    const SourceFields decoded = decode_source(record);
     append_text(text, "\n\tSource filename  = ");
-    if (!counted_text_in_body(record, source_name_length_offset)) {
+    if (!has_field(decoded, SOURCE_FILE_NAME)) {
         append_text(text, too_short_text);
         return;
     }
-    const int tool_at = put_counted_text(
-        text, record, source_name_length_offset,
-        "\t\tHmm... source filename includes unprintable char.\n\t\tUnknown type.\n", shown);
+    put_text_field(text, record, decoded.file_name,
+                   "\t\tHmm... source filename includes unprintable char.\n\t\tUnknown type.\n", shown);
 
     append_text(text, "\tToolname         = ");
-    if (!counted_text_in_body(record, tool_at)) {
+    if (!has_field(decoded, SOURCE_TOOL_NAME)) {
         append_text(text, too_short_text);
         return;
     }
-    const int timestamp_at = put_counted_text(
-        text, record, tool_at, "\t\tHmm... tool name includes unprintable char.\n\t\tUnknown type.\n", shown);
+    put_text_field(text, record, decoded.tool_name,
+                   "\t\tHmm... tool name includes unprintable char.\n\t\tUnknown type.\n", shown);
 
     append_text(text, "\tTimestamp2       = ");
-    if (!field_in_body(record, timestamp_at, timestamp_size)) {
+    if (!has_field(decoded, SOURCE_TIMESTAMP)) {
         append_text(text, too_short_text);
         return;
     }
     // All 12 bytes, a zero byte among them included.
-    const uint8_t* timestamp = record.bytes + timestamp_at;
-    append_content(text, timestamp, timestamp_size, shown);
-    append_text(text, "\n");
-    if (!printable_text(timestamp, timestamp_size))
-        append_text(text, "\t\tHmm... timestamp2 includes unprintable char.\n\t\tUnknown type.\n");
+    put_text_field(text, record, decoded.timestamp,
+                   "\t\tHmm... timestamp2 includes unprintable char.\n\t\tUnknown type.\n", shown);
 }
 
 }  // namespace

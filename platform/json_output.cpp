@@ -75,26 +75,76 @@ void close(JsonWriter& json, char bracket)
     put(json, bracket);
 }
 
-void put_string(JsonWriter& json, const uint8_t* bytes, size_t count)
+// The bytes that stand for themselves in a string: 0x20 to 0x7E but the
+// quote and the backslash.
+struct PlainBytes {
+    bool plain[256];
+};
+constexpr PlainBytes make_plain_bytes()
+{
+    PlainBytes table{};
+    for (int b = 0x20; b <= 0x7e; ++b)
+        table.plain[b] = b != '"' && b != '\\';
+    return table;
+}
+constexpr PlainBytes plain_bytes = make_plain_bytes();
+
+// The longest form of one byte: \u00XX.
+constexpr size_t escaped_max = 6;
+// The most bytes of a string that are escaped in one piece of the text,
+// with room for its quotes and a key's ": ".
+constexpr size_t string_piece = (sizeof(JsonWriter::text) - 4) / escaped_max;
+
+// `count` bytes escaped at `at`, which has room for escaped_max each;
+// returns the end.
+char* put_escaped(char* at, const uint8_t* bytes, size_t count)
 {
     static const char hex[] = "0123456789abcdef";
-    put(json, '"');
     for (size_t i = 0; i < count; ++i) {
         const uint8_t byte = bytes[i];
-        if (byte == '"' || byte == '\\') {
-            char* at = room(json, 2);
-            at[0] = '\\';
-            at[1] = static_cast<char>(byte);
-        } else if (byte >= 0x20 && byte <= 0x7e) {
-            put(json, static_cast<char>(byte));
+        if (plain_bytes.plain[byte]) {
+            *at++ = static_cast<char>(byte);
+        } else if (byte == '"' || byte == '\\') {
+            *at++ = '\\';
+            *at++ = static_cast<char>(byte);
         } else {
-            char* at = room(json, 6);
             memcpy(at, "\\u00", 4);
             at[4] = hex[byte >> 4];
             at[5] = hex[byte & 15];
+            at += escaped_max;
         }
     }
+    return at;
+}
+
+// A string and `after` (a key's ": ", or nothing). Room is taken for a
+// whole piece at once and what its escapes did not fill is given back: one
+// test per piece, not one per byte; a short string (a name, a key) is one
+// piece with its quotes.
+template <size_t N>
+void put_string(JsonWriter& json, const uint8_t* bytes, size_t count, const char (&after)[N])
+{
+    constexpr size_t after_size = N - 1;
+    if (count < string_piece) {
+        const size_t most = count * escaped_max + 2 + after_size;
+        char* at = room(json, most);
+        char* end = at;
+        *end++ = '"';
+        end = put_escaped(end, bytes, count);
+        *end++ = '"';
+        memcpy(end, after, after_size);
+        json.used -= most - size_t(end + after_size - at);
+        return;
+    }
     put(json, '"');
+    for (size_t i = 0; i < count; i += string_piece) {
+        const size_t piece = count - i < string_piece ? count - i : string_piece;
+        char* at = room(json, piece * escaped_max);
+        const char* end = put_escaped(at, bytes + i, piece);
+        json.used -= piece * escaped_max - size_t(end - at);
+    }
+    put(json, '"');
+    memcpy(room(json, after_size), after, after_size);
 }
 
 }  // namespace
@@ -132,15 +182,14 @@ void json_end_array(JsonWriter& json)
 void json_key(JsonWriter& json, const char* key)
 {
     begin_item(json);
-    put_string(json, reinterpret_cast<const uint8_t*>(key), strlen(key));
-    put(json, ": ");
+    put_string(json, reinterpret_cast<const uint8_t*>(key), strlen(key), ": ");
     json.after_key = true;
 }
 
 void json_bytes(JsonWriter& json, const uint8_t* bytes, size_t count)
 {
     begin_item(json);
-    put_string(json, bytes, count);
+    put_string(json, bytes, count, "");
 }
 
 void json_text(JsonWriter& json, const std::string& text)
@@ -151,9 +200,21 @@ void json_text(JsonWriter& json, const std::string& text)
 void json_number(JsonWriter& json, long long value)
 {
     begin_item(json);
+    // "%lld" by hand: snprintf costs more than the rest of a member. The
+    // magnitude in unsigned arithmetic, so that the most negative value
+    // has one too.
     char digits[24];
-    const int length = snprintf(digits, sizeof digits, "%lld", value);
-    memcpy(room(json, static_cast<size_t>(length)), digits, static_cast<size_t>(length));
+    char* first = digits + sizeof digits;
+    unsigned long long magnitude =
+        value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    do {
+        *--first = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--first = '-';
+    const size_t length = static_cast<size_t>(digits + sizeof digits - first);
+    memcpy(room(json, length), first, length);
 }
 
 void json_bool(JsonWriter& json, bool value)

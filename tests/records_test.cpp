@@ -11,6 +11,7 @@
 #include "device_names.h"
 #include "object_record.h"
 #include "record_block_reader.h"
+#include "record_decoding.h"
 #include "record_fields.h"
 #include "record_layout.h"
 #include "test_support.h"
@@ -415,6 +416,89 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"NameRunsIntoTheChecksumByte", {0x14, 12, 0, 0, 0x20, 0, 0, 0, 0, 2, 'a', 0}, ENTRY_NAME_OUTSIDE,
                   {0x20, true, 9, 0, 0}}),
     [](const ::testing::TestParamInfo<EntryCase>& param) { return std::string(param.param.what); });
+
+// A module header record of variant 0xB0 with a 4-byte program name and a
+// 3-byte ENV? | ARC? string, and a source record with S = 5 and T = 3; the
+// checksum byte is not computed (the decoding does not look at it).
+std::vector<uint8_t> module_header_b0()
+{
+    std::vector<uint8_t> bytes = {0x83, 0, 0xB0};
+    for (char c : std::string("201203170930"))
+        bytes.push_back(uint8_t(c));
+    bytes.resize(24, 0);
+    bytes.insert(bytes.end(), {0x12, 0x34, 0x56, 0x78, 0, 0, 4, 'N', 'A', 'M', 'E', 3, 'E', 'N', 'V', 0});
+    bytes[1] = uint8_t(bytes.size());
+    return bytes;
+}
+
+std::vector<uint8_t> source_5_3()
+{
+    std::vector<uint8_t> bytes = {0x86, 0, 0, 0, 0, 0, 0, 0, 0, 5, 'a', '.', 'c', 'c', 'c', 3, 'c', 'c', 'x'};
+    for (char c : std::string("201203154510"))
+        bytes.push_back(uint8_t(c));
+    bytes.push_back(0);
+    bytes[1] = uint8_t(bytes.size());
+    return bytes;
+}
+
+TEST(Decoding, FieldsLieWhereTheLayoutPutsThem)
+{
+    const ModuleHeaderFields module = decode_module_header(record_of(module_header_b0()));
+    EXPECT_EQ(module.fields, MODULE_FIELD_COUNT);
+    EXPECT_EQ(module.variant, 0xB0);
+    EXPECT_TRUE(module.variant_has_layout);
+    EXPECT_EQ(module.timestamp.offset, 3);
+    EXPECT_EQ(module.timestamp.size, 12);
+    EXPECT_EQ(module.entry_field, 0x12345678u) << "record offsets 24 to 27";
+    EXPECT_EQ(module.program_name.offset, 31);
+    EXPECT_EQ(module.program_name.size, 4);
+    EXPECT_EQ(module.env_string.offset, 36) << "its length byte at 35";
+    EXPECT_EQ(module.env_string.size, 3);
+
+    const SourceFields source = decode_source(record_of(source_5_3()));
+    EXPECT_EQ(source.fields, SOURCE_FIELD_COUNT);
+    EXPECT_EQ(source.file_name.offset, 10);
+    EXPECT_EQ(source.file_name.size, 5);
+    EXPECT_EQ(source.tool_name.offset, 16) << "its length byte at 15";
+    EXPECT_EQ(source.tool_name.size, 3);
+    EXPECT_EQ(source.timestamp.offset, 19);
+    EXPECT_EQ(source.timestamp.size, 12);
+}
+
+// Cut at every length, a record keeps exactly the fields that end before
+// its checksum byte, in their order.
+TEST(Decoding, EndsAtTheFirstFieldThatReachesTheChecksumByte)
+{
+    const std::vector<uint8_t> module = module_header_b0();
+    const int module_field_ends[] = {3, 15, 28, 35, 39};  // past the variant, stamp, entry, name, string
+    const std::vector<uint8_t> source = source_5_3();
+    const int source_field_ends[] = {15, 19, 31};
+    for (int length = 2; length <= int(module.size()); ++length) {
+        std::vector<uint8_t> bytes(module.begin(), module.begin() + length);
+        bytes[1] = uint8_t(length);
+        int expected = 0;
+        for (int end : module_field_ends)
+            expected += end <= length - 1;
+        EXPECT_EQ(decode_module_header(record_of(bytes)).fields, expected) << "length " << length;
+    }
+    for (int length = 2; length <= int(source.size()); ++length) {
+        std::vector<uint8_t> bytes(source.begin(), source.begin() + length);
+        bytes[1] = uint8_t(length);
+        int expected = 0;
+        for (int end : source_field_ends)
+            expected += end <= length - 1;
+        EXPECT_EQ(decode_source(record_of(bytes)).fields, expected) << "length " << length;
+    }
+}
+
+TEST(Decoding, VariantWithoutALayoutEndsAfterTheTimestamp)
+{
+    std::vector<uint8_t> bytes = module_header_b0();
+    bytes[2] = 0x40;
+    const ModuleHeaderFields decoded = decode_module_header(record_of(bytes));
+    EXPECT_FALSE(decoded.variant_has_layout);
+    EXPECT_EQ(decoded.fields, MODULE_ENTRY_FIELD);
+}
 
 // The first argument decides the form; every other argument is a name,
 // whatever it looks like.
