@@ -90,6 +90,21 @@ CASES = [
 ]
 
 
+# The words of some reasons, whole: they list what the builder takes.
+MESSAGES = {
+    "variant_00": "record #0 (type 0x83) at offset 0: module header variant 0x00, which the builder does not "
+                  "accept (it takes 0x20, 0xa0, 0xb0 and 0xc0)",
+    "entry_kind": "record #1 (type 0x14) at offset %d: export entry kind 0x33 at offset %d has no layout "
+                  "(known: 0x00, 0x20 and 0x40)" % (H_LENGTH, H_LENGTH + 4),
+}
+
+
+def checksum_message(name):
+    data = open(name, "rb").read()
+    return ("record #0 (type 0x83) at offset 0: the checksum does not hold: the record's bytes add up to "
+            "0x%02x, not 0xff" % (sum(data[: data[1]]) & 0xff))
+
+
 def scan_json(*files):
     status, out, _ = run("--scan", "--json", *files)
     return status, json.loads(out.decode("ascii"))
@@ -117,8 +132,14 @@ def check_one_file_cases():
             continue
         if record is not None and entry.get("record") != record:
             fail("%s: record %r, expected %d" % (name, entry.get("record"), record))
+        if record is not None and entry.get("record_type") != open(name, "rb").read()[entry["record_offset"]]:
+            fail("%s: record type %r" % (name, entry.get("record_type")))
         if offset is not None and entry.get("offset") != offset:
             fail("%s: offset %r, expected %d" % (name, entry.get("offset"), offset))
+        if name == "checksum":
+            MESSAGES[name] = checksum_message(name)
+        if name in MESSAGES and entry.get("message") != MESSAGES[name]:
+            fail("%s: message %r" % (name, entry.get("message")))
         # The text form says the same.
         if result == "accepted":
             want = "module\t%d\t%d\t%d\t%s\t%s" % (entry["records"], entry["bytes"], entry["pages"], entry["module"], name)
@@ -210,6 +231,11 @@ def check_list_and_check_agree():
         notes = ["note: " + n for n in document["notes"]]
         if status != text_status or lines[: len(problems) + len(notes)] != problems + notes:
             fail("--check --json of %s: %r against %r" % (library, problems + notes, lines))
+        if text_status == 0:
+            summary = "%s: intact: %d modules, %d symbols, %d pages" % (
+                library, document["modules"], document["symbols"], document["pages"])
+            if lines[-2] != summary:
+                fail("--check --json counts of %s: %r against %r" % (library, summary, lines[-2]))
         want_verdict = "intact" if text_status == 0 else "damaged"
         if document["verdict"] != want_verdict or document["problem_count"] != len(document["problems"]):
             fail("--check --json of %s: verdict %r" % (library, document["verdict"]))
@@ -226,6 +252,18 @@ def check_list_and_check_agree():
                  for s in document["symbols"]]
         if status != list_status or listing.decode("latin-1").split("\n")[:-1] != rows:
             fail("--list --json of %s: %r" % (library, rows))
+    # A symbol whose module number names no module: null, and "?" in the text.
+    bad = bytearray(data)
+    entry = 2 * 256 + 2
+    bad[entry:entry + 2] = b"\x00\x02"
+    length = bad[2 * 256 + 1]
+    bad[2 * 256 + length - 1] = (0xff - sum(bad[2 * 256: 2 * 256 + length - 1])) & 0xff
+    open("bad_number.lib", "wb").write(bytes(bad))
+    document = json.loads(run("--list", "--json", "bad_number.lib")[1])
+    _, listing, _ = run("--list", "bad_number.lib")
+    if document["symbols"][0]["module_number"] != 2 or document["symbols"][0]["module"] is not None \
+            or not listing.split(b"\n")[2].endswith(b"\t2\t?"):
+        fail("a symbol of module number 2 of 2: %r, %r" % (document["symbols"][0], listing))
     notes = json.loads(run("--check", "--json", "good.lib")[1])["notes"]
     if notes != ["symbol shared is exported by modules #0 ALPHA and #1 BETA"]:
         fail("--check --json notes: %r" % notes)
