@@ -6,6 +6,11 @@
 //   bench_inputs set DIR COUNT BYTES_EACH SYMBOLS
 //       COUNT object files DIR/m000.obj ... of about BYTES_EACH bytes each,
 //       SYMBOLS export symbols spread over them
+//   bench_inputs tiny-object FILE BYTES
+//   bench_inputs tiny-set DIR COUNT BYTES_EACH SYMBOLS
+//       the same, but for a module header, a source and the export records
+//       all records of 2 bytes (a type byte and a length byte that is its
+//       own checksum): the most records that a byte count can hold
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -93,8 +98,23 @@ void put_exports(Writer& w, const std::vector<std::string>& names)
     if (!body.empty()) put_record(w, 0x94, body);
 }
 
+// The data records of the run: full ones, or the shortest there are.
+bool tiny_records = false;
+
 void put_data(Writer& w, size_t body_size)
 {
+    if (tiny_records) {
+        // Type 0xFD: 0xFD + 2 adds up to 0xFF.
+        static const uint8_t tiny[2] = {0xFD, 0x02};
+        for (size_t i = 0; i + 1 < body_size + 3; i += 2) {
+            if (fwrite(tiny, 1, 2, w.file) != 2) {
+                perror("bench_inputs");
+                exit(1);
+            }
+            w.written += 2;
+        }
+        return;
+    }
     std::vector<uint8_t> body(body_size);
     for (uint8_t& b : body) b = next_byte();
     put_record(w, 0x06, body);
@@ -125,9 +145,9 @@ void make_object(const std::string& path, long long bytes)
     for (int n = 0; w.written < bytes; ++n) {
         if (n % 50 == 0) {
             put_module_header(w, "BENCH" + std::to_string(n), n / 50);
-        } else if (n % 30 == 0) {
+        } else if (n % 30 == 0 && !tiny_records) {
             put_source(w, n);
-        } else if (n % 20 == 0) {
+        } else if (n % 20 == 0 && !tiny_records) {
             std::vector<std::string> names;
             for (int i = 0; i < 12; ++i) names.push_back("sym_" + std::to_string(n) + "_" + std::to_string(i));
             put_exports(w, names);
@@ -162,6 +182,10 @@ void make_set(const std::string& dir, int count, long long bytes_each, int symbo
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && strncmp(argv[1], "tiny-", 5) == 0) {
+        tiny_records = true;
+        argv[1] += 5;
+    }
     if (argc == 4 && strcmp(argv[1], "object") == 0) {
         make_object(argv[2], atoll(argv[3]));
         return 0;
@@ -170,6 +194,6 @@ int main(int argc, char** argv)
         make_set(argv[2], atoi(argv[3]), atoll(argv[4]), atoi(argv[5]));
         return 0;
     }
-    fprintf(stderr, "usage: bench_inputs object FILE BYTES | set DIR COUNT BYTES_EACH SYMBOLS\n");
+    fprintf(stderr, "usage: bench_inputs [tiny-]object FILE BYTES | [tiny-]set DIR COUNT BYTES_EACH SYMBOLS\n");
     return 2;
 }

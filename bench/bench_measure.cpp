@@ -12,13 +12,17 @@
 //   bench_measure runs RUNS SIDE
 //       one warm-up run, then RUNS runs; prints "SECONDS KIB", the medians
 //
-//   SIDE: [--out FILE] [--in FILE] [--fresh-dir DIR] command [args...]
+//   SIDE: [--out FILE] [--in FILE] [--fresh-dir DIR | --dir DIR]
+//         [--copy FROM TO] command [args...]
 //       standard output to FILE, created or emptied for each run (default
 //       /dev/null); standard input from FILE (default /dev/null); with
 //       --fresh-dir the command runs in DIR, made anew and empty before each
 //       run (outside the time), and the last run's files stay there to be
-//       looked at. Standard error is kept in memory, and shown when the
-//       run fails.
+//       looked at; with --dir it runs in DIR as it is, made when missing
+//       (so that each run finds the files of the run before); with --copy
+//       the file TO is made a copy of FROM before each run (outside the
+//       time), for a command that changes TO. Standard error is kept in
+//       memory, and shown when the run fails.
 //
 // Why pairs: on a shared machine two series measured one after the other
 // see different loads, and their medians' ratio carries the difference.
@@ -60,6 +64,9 @@ struct Side {
     const char* out = "/dev/null";
     const char* in = "/dev/null";
     const char* fresh_dir = nullptr;
+    const char* dir = nullptr;
+    const char* copy_from = nullptr;
+    const char* copy_to = nullptr;
     std::vector<char*> command;  // ends with a null pointer for execvp
 };
 
@@ -79,9 +86,8 @@ void print_command(const Side& side)
     fputc('\n', stderr);
 }
 
-// Reads [--out FILE] [--in FILE] [--fresh-dir DIR] command [args...] from
-// the words first..last; false when the options are cut short or there is
-// no command.
+// Reads a SIDE (see the top) from the words first..last; false when the
+// options are cut short or there is no command.
 bool read_side(char** first, char** last, Side& side)
 {
     while (first != last && strncmp(*first, "--", 2) == 0) {
@@ -93,7 +99,13 @@ bool read_side(char** first, char** last, Side& side)
             side.in = first[1];
         else if (strcmp(*first, "--fresh-dir") == 0)
             side.fresh_dir = first[1];
-        else
+        else if (strcmp(*first, "--dir") == 0)
+            side.dir = first[1];
+        else if (strcmp(*first, "--copy") == 0 && last - first >= 3) {
+            side.copy_from = first[1];
+            side.copy_to = first[2];
+            ++first;
+        } else
             return false;
         first += 2;
     }
@@ -115,6 +127,38 @@ bool make_fresh_dir(const char* dir)
         return false;
     }
     return true;
+}
+
+bool make_dir(const char* dir)
+{
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) {
+        fprintf(stderr, "bench_measure: %s: %s\n", dir, error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool make_copy(const char* from, const char* to)
+{
+    std::error_code error;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+        fprintf(stderr, "bench_measure: copying %s to %s: %s\n", from, to, error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+// What a run's side asks for before the time starts.
+bool prepare_run(const Side& side)
+{
+    if (side.fresh_dir != nullptr && !make_fresh_dir(side.fresh_dir))
+        return false;
+    if (side.dir != nullptr && !make_dir(side.dir))
+        return false;
+    return side.copy_from == nullptr || make_copy(side.copy_from, side.copy_to);
 }
 
 // A run's standard error, in memory, so that a failed run shows what its
@@ -146,7 +190,8 @@ void show_error_log()
     const int in = open(side.in, O_RDONLY);
     if (out < 0 || in < 0)
         _exit(127);
-    if (side.fresh_dir != nullptr && chdir(side.fresh_dir) != 0)
+    const char* dir = side.fresh_dir != nullptr ? side.fresh_dir : side.dir;
+    if (dir != nullptr && chdir(dir) != 0)
         _exit(127);
     dup2(in, 0);
     dup2(out, 1);
@@ -160,7 +205,7 @@ void show_error_log()
 // be run or did not exit with status 0.
 bool run_once(const Side& side, Run& run)
 {
-    if (side.fresh_dir != nullptr && !make_fresh_dir(side.fresh_dir))
+    if (!prepare_run(side))
         return false;
     empty_error_log();
     const auto start = std::chrono::steady_clock::now();
@@ -279,7 +324,7 @@ int usage()
 {
     fprintf(stderr,
             "usage: bench_measure pairs PAIRS SECONDS SIDE --vs SIDE | runs RUNS SIDE\n"
-            "  SIDE: [--out FILE] [--in FILE] [--fresh-dir DIR] command [args...]\n");
+            "  SIDE: [--out FILE] [--in FILE] [--fresh-dir DIR | --dir DIR] [--copy FROM TO] command [args...]\n");
     return 2;
 }
 
