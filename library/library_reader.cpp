@@ -10,6 +10,7 @@
 #include "library_layout.h"
 #include "platform.h"
 #include "reader_internals.h"
+#include "record_block_reader.h"
 #include "record_layout.h"
 
 void add_problem(Library& library, LibraryProblemCode code, long long offset, long long found, long long compared_with,
@@ -26,22 +27,27 @@ void add_problem(Library& library, LibraryProblemCode code, long long offset, lo
         library.problems.push_back(library.last_problem);
 }
 
-bool seek_to_offset(FILE* stream, long long offset)
+namespace {
+
+// What the reader has read of the library, in 64 KiB blocks: every record
+// and fill byte is taken from there. One library is read at a time;
+// start_library forgets the block.
+RecordBlockReader window;
+
+const uint8_t* bytes_at(FILE* stream, long long offset, size_t& available)
 {
-    // Offsets the reader seeks to stay below twice the 16 MiB that page
-    // numbers address, so a long holds them on every system.
-    return fseek(stream, static_cast<long>(offset), SEEK_SET) == 0;
+    if (window.stream != stream)
+        start_record_window(window, stream);
+    return window_bytes(window, offset, available);
 }
 
-RecordReadResult read_record_at(FILE* stream, long long offset, long long& stream_at, ObjectRecord& record)
+}  // namespace
+
+RecordReadResult read_record_at(FILE* stream, long long offset, ObjectRecord& record)
 {
-    if (stream_at != offset && !seek_to_offset(stream, offset)) {
-        stream_at = -1;
-        return RECORD_END;
-    }
-    const RecordReadResult read = read_record(stream, record);
-    stream_at = read == RECORD_WHOLE ? offset + record.length : -1;
-    return read;
+    size_t available = 0;
+    const uint8_t* bytes = bytes_at(stream, offset, available);
+    return take_record(bytes, available, record);
 }
 
 std::string_view name_of(const Library& library, uint32_t at, uint8_t length)
@@ -199,7 +205,7 @@ bool read_library_header(FILE* stream, Library& library)
     LibraryHeader& header = library.header;
     header = LibraryHeader{};
     ObjectRecord record;
-    if (!seek_to_offset(stream, 0) || read_record(stream, record) != RECORD_WHOLE) {
+    if (read_record_at(stream, 0, record) != RECORD_WHOLE) {
         add_problem(library, LIB_HEADER_CUT_SHORT, 0);
         return false;
     }
@@ -259,7 +265,7 @@ DirectoryWalk start_directory_walk(const Library& library, LibraryArea area, int
 {
     const long long start = static_cast<long long>(first_page) * page_bytes;
     const long long limit = std::min(library.file_size, start + library_directory_max_pages * page_bytes);
-    return {area, start, limit, false, -1};
+    return {area, start, limit, false};
 }
 
 DirectoryStep next_directory_record(FILE* stream, Library& library, DirectoryWalk& walk, ObjectRecord& record,
@@ -276,7 +282,7 @@ DirectoryStep next_directory_record(FILE* stream, Library& library, DirectoryWal
                     -1, walk.area);
         return DIRECTORY_BROKEN;
     }
-    const RecordReadResult read = read_record_at(stream, walk.position, walk.stream_at, record);
+    const RecordReadResult read = read_record_at(stream, walk.position, record);
     // Two zero bytes: the fill, where a record of the last type should have been.
     if (read == RECORD_CUT_SHORT && record.type == 0 && record.length == 0) {
         add_problem(library, LIB_DIRECTORY_NO_LAST_RECORD, walk.position, last_type_of(walk.area), 0, -1, walk.area);
@@ -312,24 +318,23 @@ int32_t finish_directory_walk(FILE* stream, Library& library, const DirectoryWal
 
 long long first_nonzero_byte(FILE* stream, long long from, long long to)
 {
-    if (from >= to || !seek_to_offset(stream, from))
-        return -1;
-    uint8_t chunk[page_size];
     for (long long at = from; at < to;) {
-        const size_t wanted = static_cast<size_t>(std::min<long long>(to - at, page_size));
-        const size_t got = fread(chunk, 1, wanted, stream);
-        for (size_t i = 0; i < got; ++i)
-            if (chunk[i] != 0)
-                return at + static_cast<long long>(i);
-        if (got < wanted)
+        size_t available = 0;
+        const uint8_t* bytes = bytes_at(stream, at, available);
+        if (available == 0)
             break;
-        at += static_cast<long long>(got);
+        const size_t wanted = static_cast<size_t>(std::min<long long>(to - at, static_cast<long long>(available)));
+        for (size_t i = 0; i < wanted; ++i)
+            if (bytes[i] != 0)
+                return at + static_cast<long long>(i);
+        at += static_cast<long long>(wanted);
     }
     return -1;
 }
 
 void start_library(FILE* stream, Library& library)
 {
+    start_record_window(window, stream);
     library.file_size = recorded_size(stream);
     library.input_cut = library_input_cut(stream);
     library.directories_read = false;

@@ -168,16 +168,15 @@ const char* library_problem_word(LibraryProblemCode code);
 // True when the problem's entry is a module's number.
 bool problem_concerns_module(LibraryProblemCode code);
 
-// A walk's steps read the stream on from where the step before left it and
-// seek only where the walk jumps (each seek is a system call, and glibc
-// makes one even to a place inside its buffer): between two steps of a
-// walk, nothing else may read the stream or move it.
+// A walk's steps take their records out of the 64 KiB block of the file
+// that the reader holds, and read the stream only for the next block (each
+// seek and read is a system call). The stream must not change while the
+// library is read.
 struct DirectoryWalk {
     LibraryArea area;
     long long position;   // of the next record
     long long limit;      // the walk stops here: the file's end or the page limit
     bool ended;           // the last record has been read
-    long long stream_at;  // where the last step left the stream, or -1: unknown
 };
 DirectoryWalk start_directory_walk(const Library& library, LibraryArea area, int32_t first_page);
 
@@ -201,7 +200,6 @@ struct ModuleWalk {
     long long position;    // of the next record
     long long end;         // the end of the module's pages (or of the file)
     long long next_start;  // where the next module's pages, or the file, begin
-    long long stream_at;   // as for DirectoryWalk
 };
 ModuleWalk start_module_walk(const Library& library, size_t module);
 

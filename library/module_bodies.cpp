@@ -108,7 +108,7 @@ ModuleWalk start_module_walk(const Library& library, size_t module)
     long long next_start = library.file_size;
     if (module + 1 < library.modules.size())
         next_start = std::min(next_start, static_cast<long long>(library.modules[module + 1].first_page) * page_bytes);
-    return {static_cast<int32_t>(module), start, start, end, std::max(end, next_start), -1};
+    return {static_cast<int32_t>(module), start, start, end, std::max(end, next_start)};
 }
 
 ModuleStep next_module_record(FILE* stream, ModuleWalk& walk, ObjectRecord& record, long long& record_offset)
@@ -118,7 +118,7 @@ ModuleStep next_module_record(FILE* stream, ModuleWalk& walk, ObjectRecord& reco
     record.length = 0;
     if (walk.end - walk.position < record_header_size)
         return MODULE_END;
-    const RecordReadResult read = read_record_at(stream, walk.position, walk.stream_at, record);
+    const RecordReadResult read = read_record_at(stream, walk.position, record);
     // Two zero bytes are no record: the fill after the module's last one.
     if (read == RECORD_CUT_SHORT && record.type == 0 && record.length == 0)
         return MODULE_END;

@@ -20,12 +20,10 @@ void add_problem(Library& library, LibraryProblemCode code, long long offset, lo
                  long long compared_with = 0, int32_t entry = -1, LibraryArea area = AREA_MODULE_DIRECTORY,
                  std::string text = {});
 
-bool seek_to_offset(FILE* stream, long long offset);
-
-// The record at `offset`, seeking only when the stream is elsewhere
-// (`stream_at`, which is updated: -1 when a read fails, the place is then
-// unknown). A failed seek reads as the end of the data.
-RecordReadResult read_record_at(FILE* stream, long long offset, long long& stream_at, ObjectRecord& record);
+// The record at `offset`, taken from the block of the library that the
+// reader holds, which is read anew only where the record may run past it.
+// A failed seek or read reads as the end of the data.
+RecordReadResult read_record_at(FILE* stream, long long offset, ObjectRecord& record);
 
 std::string_view name_of(const Library& library, uint32_t at, uint8_t length);
 

@@ -11,6 +11,7 @@ void start_record_walk(RecordBlockReader& reader, FILE* stream, long long limit)
     reader.left = limit;
     reader.piece_read = nullptr;
     reader.piece_context = nullptr;
+    reader.block_offset = -1;
 }
 
 namespace {
@@ -46,4 +47,42 @@ RecordReadResult next_record(RecordBlockReader& reader, ObjectRecord& record)
     if (result == RECORD_WHOLE)
         reader.next += record.length;
     return result;
+}
+
+void start_record_window(RecordBlockReader& reader, FILE* stream)
+{
+    start_record_walk(reader, stream);
+}
+
+const uint8_t* window_bytes(RecordBlockReader& reader, long long offset, size_t& available)
+{
+    const long long block_end = reader.block_offset + static_cast<long long>(reader.end);
+    const bool inside = reader.block_offset >= 0 && offset >= reader.block_offset && offset < block_end;
+    if (reader.block_offset >= 0 && offset >= block_end && reader.stream_at_end) {
+        available = 0;
+        return reader.bytes;
+    }
+    if (!inside || (block_end - offset < record_max_length && !reader.stream_at_end)) {
+        reader.block_offset = -1;
+        reader.end = 0;
+        // Offsets in a library stay far below what a long holds on every system.
+        if (fseek(reader.stream, static_cast<long>(offset), SEEK_SET) != 0) {
+            available = 0;
+            return reader.bytes;
+        }
+        const size_t got = fread(reader.bytes, 1, record_block_size, reader.stream);
+        reader.block_offset = offset;
+        reader.end = got;
+        reader.stream_at_end = got < record_block_size;
+    }
+    const size_t at = static_cast<size_t>(offset - reader.block_offset);
+    available = reader.end - at;
+    return reader.bytes + at;
+}
+
+RecordReadResult record_at(RecordBlockReader& reader, long long offset, ObjectRecord& record)
+{
+    size_t available = 0;
+    const uint8_t* bytes = window_bytes(reader, offset, available);
+    return take_record(bytes, available, record);
 }

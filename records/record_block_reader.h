@@ -1,6 +1,8 @@
 // Reading a stream's records out of large blocks: one read of the stream
 // per 64 KiB instead of two per record, for a walk from start to end that
-// never seeks.
+// never seeks, or for reads at any offset of a stream that can seek (a
+// library), which go to the stream only where a record may run past what
+// the block holds.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +19,7 @@ struct RecordBlockReader {
     size_t end;           // the end of the bytes read so far
     bool stream_at_end;   // the stream gave fewer bytes than asked: no more come
     long long left;       // bytes the walk may still read from the stream; -1: no limit
+    long long block_offset;  // reads at any offset: where bytes[0] lies in the stream, or -1
     // Called with every piece read from the stream, in order, when set.
     void (*piece_read)(void* context, const uint8_t* bytes, size_t count);
     void* piece_context;
@@ -36,3 +39,17 @@ inline size_t bytes_left_over(const RecordBlockReader& reader) { return reader.e
 // The next record, as read_record gives it: the same results for the same
 // bytes. A read error counts as the end of the data.
 RecordReadResult next_record(RecordBlockReader& reader, ObjectRecord& record);
+
+// Reads at any offset of `stream`, with nothing held yet. What the block
+// holds is taken for the stream's bytes until this is called again: the
+// stream must not change meanwhile.
+void start_record_window(RecordBlockReader& reader, FILE* stream);
+
+// The bytes from `offset` on that the block holds, read there first when
+// it holds fewer than a whole record's worth of them but the stream goes
+// on: `available` of them, 0 at or past the stream's end or when the seek
+// fails. A read error counts as the end of the data.
+const uint8_t* window_bytes(RecordBlockReader& reader, long long offset, size_t& available);
+
+// The record at `offset`, as read_record gives it after a seek there.
+RecordReadResult record_at(RecordBlockReader& reader, long long offset, ObjectRecord& record);
