@@ -34,19 +34,19 @@ namespace {
 // start_library forgets the block.
 RecordBlockReader window;
 
-const uint8_t* bytes_at(FILE* stream, long long offset, size_t& available)
+}  // namespace
+
+const uint8_t* library_bytes_at(FILE* stream, long long offset, size_t& available)
 {
     if (window.stream != stream)
         start_record_window(window, stream);
     return window_bytes(window, offset, available);
 }
 
-}  // namespace
-
 RecordReadResult read_record_at(FILE* stream, long long offset, ObjectRecord& record)
 {
     size_t available = 0;
-    const uint8_t* bytes = bytes_at(stream, offset, available);
+    const uint8_t* bytes = library_bytes_at(stream, offset, available);
     return take_record(bytes, available, record);
 }
 
@@ -320,7 +320,7 @@ long long first_nonzero_byte(FILE* stream, long long from, long long to)
 {
     for (long long at = from; at < to;) {
         size_t available = 0;
-        const uint8_t* bytes = bytes_at(stream, at, available);
+        const uint8_t* bytes = library_bytes_at(stream, at, available);
         if (available == 0)
             break;
         const size_t wanted = static_cast<size_t>(std::min<long long>(to - at, static_cast<long long>(available)));

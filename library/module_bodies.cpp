@@ -75,6 +75,33 @@ void count_down_exports(Library& library, const ObjectRecord& record, long long 
     }
 }
 
+// Passes over the records from the walk's place on that the check would
+// take without a word: whole inside the module's pages, their checksum
+// right, neither a module header nor an export record. Taken where they
+// lie in the reader's block, for the walks that show no record; the check
+// goes on with the first record that is not such.
+void pass_plain_records(FILE* stream, ModuleWalk& walk)
+{
+    for (;;) {
+        size_t available = 0;
+        const uint8_t* bytes = library_bytes_at(stream, walk.position, available);
+        const long long left = std::max(0LL, walk.end - walk.position);
+        const size_t room = static_cast<size_t>(std::min(static_cast<long long>(available), left));
+        size_t at = 0;
+        while (room - at >= record_header_size) {
+            const uint8_t type = bytes[at + record_type_offset];
+            const uint8_t length = bytes[at + record_length_offset];
+            if (length < record_header_size || length > room - at || is_export_record(type) ||
+                is_module_header_record(type) || !checksum_holds(bytes + at, length))
+                break;
+            at += length;
+        }
+        walk.position += static_cast<long long>(at);
+        if (at == 0)
+            return;
+    }
+}
+
 }  // namespace
 
 void check_library_bodies(FILE* stream, Library& library, LibraryReadObserver* observer)
@@ -91,8 +118,15 @@ void check_library_bodies(FILE* stream, Library& library, LibraryReadObserver* o
         ObjectRecord record;
         long long record_offset = 0;
         ModuleStep step;
-        while ((step = next_checked_record(stream, library, check, record, record_offset)) == MODULE_RECORD)
+        for (;;) {
+            // Records that no observer is shown need only their checksum.
+            if (observer == nullptr)
+                pass_plain_records(stream, check.walk);
+            step = next_checked_record(stream, library, check, record, record_offset);
+            if (step != MODULE_RECORD)
+                break;
             seen.module_record(record, check.checksum_ok);
+        }
         finish_module_check(stream, library, bodies, check, step);
         seen.module_ends(step, record);
     }

@@ -25,6 +25,10 @@ void add_problem(Library& library, LibraryProblemCode code, long long offset, lo
 // A failed seek or read reads as the end of the data.
 RecordReadResult read_record_at(FILE* stream, long long offset, ObjectRecord& record);
 
+// The bytes of that block from `offset` on: `available` of them, at least a
+// whole record's worth unless the file ends first (see window_bytes).
+const uint8_t* library_bytes_at(FILE* stream, long long offset, size_t& available);
+
 std::string_view name_of(const Library& library, uint32_t at, uint8_t length);
 
 // The observer given, or one that does nothing.

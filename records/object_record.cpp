@@ -92,7 +92,16 @@ uint8_t record_byte_sum(const ObjectRecord& record)
 
 bool record_checksum_ok(const ObjectRecord& record)
 {
-    return record_byte_sum(record) == checksum_target;
+    return checksum_holds(record.bytes, record.length);
+}
+
+bool checksum_holds(const uint8_t* bytes, size_t length)
+{
+    // The shortest records on their own: the vector loop's set-up would
+    // cost more than their two bytes.
+    if (length == record_header_size)
+        return static_cast<uint8_t>(bytes[0] + bytes[1]) == checksum_target;
+    return byte_sum(bytes, length) == checksum_target;
 }
 
 uint8_t record_checksum(const uint8_t* bytes, size_t count)

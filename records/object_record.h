@@ -41,6 +41,8 @@ uint8_t record_byte_sum(const ObjectRecord& record);
 
 // True when the record's L bytes add up to 0xFF modulo 256.
 bool record_checksum_ok(const ObjectRecord& record);
+// The same for a record's `length` bytes where they lie.
+bool checksum_holds(const uint8_t* bytes, size_t length);
 
 // The checksum byte for a record being written, over its first L - 1 bytes.
 uint8_t record_checksum(const uint8_t* bytes, size_t count);
