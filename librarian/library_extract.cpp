@@ -56,7 +56,7 @@ std::string in_folder(const char* folder, const std::string& file_name)
     return path + file_name;
 }
 
-bool choose_modules(const Library& library, const char* library_name, int name_count, char** names,
+bool choose_modules(FILE* library_stream, Library& library, const char* library_name, int name_count, char** names,
                     const ModuleChoice& choice, std::vector<Chosen>& chosen)
 {
     std::vector<bool> taken;
@@ -71,7 +71,7 @@ bool choose_modules(const Library& library, const char* library_name, int name_c
                     shown_name(name).c_str(), nothing_written);
             return false;
         }
-        if (!module_sound(library, k, name))
+        if (!chosen_module_sound(library_stream, library, k, name))
             return false;
         chosen.push_back({k, in_folder(choice.folder, name + object_suffix)});
     }
@@ -159,11 +159,13 @@ int run_library_extract(const char* library_name, int module_name_count, char** 
     if (!folder_usable(choice.folder))
         return 1;
     return with_library_input(library_name, print_cannot_open, [&](FILE* stream) {
+        // Named modules are checked when chosen; all of them, in one walk.
         Library library;
-        if (!read_trusted_library(stream, library_name, library))
+        if (!read_trusted_library(stream, library_name, library, PAST_LIMITS_AS_DAMAGE,
+                                  module_name_count > 0 ? BODIES_WHEN_CHOSEN : ALL_BODIES))
             return 1;
         std::vector<Chosen> chosen;
-        if (!choose_modules(library, library_name, module_name_count, module_names, choice, chosen) ||
+        if (!choose_modules(stream, library, library_name, module_name_count, module_names, choice, chosen) ||
             !destinations_free(stream, library_name, chosen))
             return 1;
         return write_modules(stream, library, chosen);

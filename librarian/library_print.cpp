@@ -15,7 +15,7 @@ int print_library_module(FILE* library_stream, const char* library_name, const c
                          const ModuleChoice& choice)
 {
     Library library;
-    if (!read_trusted_library(library_stream, library_name, library))
+    if (!read_trusted_library(library_stream, library_name, library, PAST_LIMITS_AS_DAMAGE, BODIES_WHEN_CHOSEN))
         return 1;
     const std::vector<size_t> found = modules_chosen(library, module_name, choice.by_number);
     if (found.empty()) {
@@ -28,7 +28,7 @@ int print_library_module(FILE* library_stream, const char* library_name, const c
     // Of modules that share a name only the first can be had by its name
     // (--check notes the others); --number picks any.
     const size_t module = found.front();
-    if (!module_sound(library, module, library_module_name(library, module)))
+    if (!chosen_module_sound(library_stream, library, module, library_module_name(library, module)))
         return 1;
     // An object file's bytes would be taken by a terminal as commands.
     if (is_terminal(out)) {

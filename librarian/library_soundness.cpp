@@ -1,5 +1,7 @@
 #include "library_soundness.h"
 
+#include <algorithm>
+
 #include "library_hints.h"
 #include "library_layout.h"
 #include "library_modes.h"
@@ -19,7 +21,8 @@ void print_damage_outside_bodies(const Library& library, const char* library_nam
 
 }  // namespace
 
-bool read_trusted_library(FILE* stream, const char* library_name, Library& library, PastLimits past_limits)
+bool read_trusted_library(FILE* stream, const char* library_name, Library& library, PastLimits past_limits,
+                          BodiesChecked bodies)
 {
     if (!read_library(stream, library)) {
         fprintf(stderr, "%s is not a readable library (orvex --check tells why).\n", library_name);
@@ -34,6 +37,13 @@ bool read_trusted_library(FILE* stream, const char* library_name, Library& libra
         else
             print_damage_outside_bodies(library, library_name);
         return false;
+    }
+    if (bodies == BODIES_WHEN_CHOSEN && library.structure_problem_count == 0) {
+        check_pages_of_no_area(stream, library);
+        if (library.structure_problem_count == 0)
+            return true;
+        // Refused after the whole check, with every line that --check prints.
+        read_library(stream, library);
     }
     check_library_bodies(stream, library);
     if (library.structure_problem_count == 0)
@@ -52,4 +62,18 @@ bool module_sound(const Library& library, size_t module, const std::string& name
     fprintf(stderr, "module #%d %s is damaged%s", static_cast<int>(module), shown_name(name).c_str(),
             nothing_written);
     return false;
+}
+
+bool chosen_module_sound(FILE* stream, Library& library, size_t module, const std::string& name)
+{
+    check_module_body(stream, library, module);
+    const bool every_body_checked = std::all_of(library.modules.begin(), library.modules.end(),
+                                                [](const LibraryModule& row) { return row.body_checked; });
+    // The refusal lists the module's lines among the first that the whole
+    // check keeps, as --check and a run that read every body give them.
+    if (module_body_damaged(library, module) && !every_body_checked) {
+        read_library(stream, library);
+        check_library_bodies(stream, library);
+    }
+    return module_sound(library, module, name);
 }

@@ -102,6 +102,7 @@ struct LibraryModule {
     // Where its object file ends (see find_module_end), or 0 when the body
     // check did not walk it to its end; extraction copies up to here.
     uint32_t object_end = 0;
+    bool body_checked = false;  // see check_module_body
 };
 
 struct LibrarySymbol {
@@ -154,6 +155,17 @@ void start_library(FILE* stream, Library& library);
 // Walks every module body whose pages lie inside the file and adds its
 // problems. Call after read_library.
 void check_library_bodies(FILE* stream, Library& library, LibraryReadObserver* observer = nullptr);
+
+// For a mode that needs only some bodies: of the problems that the body
+// check finds, those outside the bodies (pages that no area holds), with
+// the walks of only the modules whose object file may run onto a page
+// after their pages that no module holds (see find_module_end); no other
+// body is read. Call after read_library, instead of check_library_bodies.
+void check_pages_of_no_area(FILE* stream, Library& library);
+
+// After check_pages_of_no_area: the module's body, checked as
+// check_library_bodies checks it, unless that was done already.
+void check_module_body(FILE* stream, Library& library, size_t module);
 
 std::string library_module_name(const Library& library, size_t module);
 std::string library_symbol_name(const Library& library, size_t symbol);

@@ -32,6 +32,13 @@ std::vector<ListedName> listed_names_of(const Library& library, BodiesCheck& bod
     return listed;
 }
 
+bool symbol_name_before(const Library& library, uint32_t a, uint32_t b)
+{
+    const LibrarySymbol& x = library.symbols[a];
+    const LibrarySymbol& y = library.symbols[b];
+    return name_of(library, x.name_at, x.name_length) < name_of(library, y.name_at, y.name_length);
+}
+
 // Pages from `first` up to `end` (clipped to the file's whole pages) are
 // held by no area.
 void add_pages_of_no_area(Library& library, long long first, long long end)
@@ -102,35 +109,87 @@ void pass_plain_records(FILE* stream, ModuleWalk& walk)
     }
 }
 
-}  // namespace
+// The started module's walk to its end, with every problem; the observer
+// is shown every record, and only without one are the plain records passed
+// over where they lie.
+void walk_checked_module(FILE* stream, Library& library, BodiesCheck& bodies, ModuleCheck& check,
+                         LibraryReadObserver* observer)
+{
+    LibraryReadObserver& seen = observer_or_none(observer);
+    ObjectRecord record;
+    long long record_offset = 0;
+    ModuleStep step;
+    for (;;) {
+        if (observer == nullptr)
+            pass_plain_records(stream, check.walk);
+        step = next_checked_record(stream, library, check, record, record_offset);
+        if (step != MODULE_RECORD)
+            break;
+        seen.module_record(record, check.checksum_ok);
+    }
+    finish_module_check(stream, library, bodies, check, step);
+    seen.module_ends(step, record);
+}
 
-void check_library_bodies(FILE* stream, Library& library, LibraryReadObserver* observer)
+// True when a page after the module's pages is held by no module: the
+// module's object file may run onto it (find_module_end), which then
+// belongs to the module, not to no area.
+bool page_after_is_free(const Library& library, size_t module)
+{
+    const ModuleWalk walk = start_module_walk(library, module);
+    return walk.next_start > walk.end;
+}
+
+bool every_module(const Library&, size_t) { return true; }
+
+// Every module started in directory order, and those that `walked` says
+// walked, as check_library_bodies does.
+void check_bodies(FILE* stream, Library& library, bool (*walked)(const Library&, size_t),
+                  LibraryReadObserver* observer)
 {
     LibraryReadObserver& seen = observer_or_none(observer);
     BodiesCheck bodies;
     start_bodies_check(library, bodies);
     for (size_t k = 0; k < library.modules.size(); ++k) {
         ModuleCheck check;
-        const bool walked = start_module_check(library, bodies, k, check);
-        seen.module_starts(k, walked);
-        if (!walked)
-            continue;
-        ObjectRecord record;
-        long long record_offset = 0;
-        ModuleStep step;
-        for (;;) {
-            // Records that no observer is shown need only their checksum.
-            if (observer == nullptr)
-                pass_plain_records(stream, check.walk);
-            step = next_checked_record(stream, library, check, record, record_offset);
-            if (step != MODULE_RECORD)
-                break;
-            seen.module_record(record, check.checksum_ok);
-        }
-        finish_module_check(stream, library, bodies, check, step);
-        seen.module_ends(step, record);
+        const bool sound = start_module_check(library, bodies, k, check);
+        seen.module_starts(k, sound);
+        if (sound && walked(library, k))
+            walk_checked_module(stream, library, bodies, check, observer);
     }
     finish_bodies_check(library, bodies);
+}
+
+}  // namespace
+
+void check_library_bodies(FILE* stream, Library& library, LibraryReadObserver* observer)
+{
+    check_bodies(stream, library, every_module, observer);
+}
+
+void check_pages_of_no_area(FILE* stream, Library& library)
+{
+    check_bodies(stream, library, page_after_is_free, nullptr);
+}
+
+void check_module_body(FILE* stream, Library& library, size_t module)
+{
+    if (module >= library.modules.size() || library.modules[module].body_checked || !module_pages_sound(library, module))
+        return;
+    // The module's run of start_bodies_check's order alone: its symbols by name.
+    BodiesCheck bodies;
+    for (size_t i = 0; i < library.symbols.size(); ++i)
+        if (library.symbols[i].module_number == module)
+            bodies.symbols_by_module.push_back(static_cast<uint32_t>(i));
+    std::sort(bodies.symbols_by_module.begin(), bodies.symbols_by_module.end(),
+              [&library](uint32_t a, uint32_t b) { return symbol_name_before(library, a, b); });
+    bodies.next_symbol = 0;
+    bodies.owned_to_page = 0;
+    ModuleCheck check;
+    check.listed = listed_names_of(library, bodies, static_cast<int32_t>(module));
+    check.has_name = false;
+    check.walk = start_module_walk(library, module);
+    walk_checked_module(stream, library, bodies, check, nullptr);
 }
 
 ModuleWalk start_module_walk(const Library& library, size_t module)
@@ -197,11 +256,9 @@ void start_bodies_check(const Library& library, BodiesCheck& bodies)
         bodies.symbols_by_module.push_back(static_cast<uint32_t>(i));
     std::vector<uint32_t>& order = bodies.symbols_by_module;
     std::sort(order.begin(), order.end(), [&library](uint32_t a, uint32_t b) {
-        const LibrarySymbol& x = library.symbols[a];
-        const LibrarySymbol& y = library.symbols[b];
-        if (x.module_number != y.module_number)
-            return x.module_number < y.module_number;
-        return name_of(library, x.name_at, x.name_length) < name_of(library, y.name_at, y.name_length);
+        const uint16_t x = library.symbols[a].module_number;
+        const uint16_t y = library.symbols[b].module_number;
+        return x != y ? x < y : symbol_name_before(library, a, b);
     });
     bodies.next_symbol = 0;
     bodies.owned_to_page = library.bodies_page;
@@ -248,6 +305,7 @@ void finish_module_check(FILE* stream, Library& library, BodiesCheck& bodies, Mo
 {
     const ModuleWalk& walk = check.walk;
     const int32_t entry = walk.module;
+    library.modules[static_cast<size_t>(entry)].body_checked = true;
     const LibraryModule& row = library.modules[static_cast<size_t>(entry)];
     if (last_step == MODULE_END) {
         const ModuleEnd end = find_module_end(stream, walk);

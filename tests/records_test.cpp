@@ -214,6 +214,56 @@ TEST(RecordWalk, BlocksEndWhereTheStreamEnds)
     EXPECT_EQ(results.back(), RECORD_END);
 }
 
+// Reads at any offset, forwards, backwards, across the ends of blocks and
+// past the stream's end: the block gives what a seek and read_record give
+// there, and no byte past the stream.
+TEST(RecordWindow, GivesWhatASeekAndARecordReadGive)
+{
+    std::mt19937 random(27);
+    std::vector<uint8_t> bytes;
+    while (bytes.size() < 3 * record_block_size + 777)
+        bytes.push_back(uint8_t(random()));
+    FILE* stream = stream_over(bytes);
+    FILE* seeking = stream_over(bytes);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_NE(seeking, nullptr);
+    auto window = std::make_unique<RecordBlockReader>();
+    start_record_window(*window, stream);
+    const long long size = static_cast<long long>(bytes.size());
+    std::vector<long long> offsets;
+    for (long long at = 0; at < size; at += 1 + static_cast<long long>(random() % 300))
+        offsets.push_back(at);
+    for (long long block_end = record_block_size; block_end < size; block_end += record_block_size)
+        for (long long at = block_end - record_max_length - 2; at < block_end + 3; ++at)
+            offsets.push_back(at);
+    for (int i = 0; i < 2000; ++i)
+        offsets.push_back(static_cast<long long>(random() % static_cast<unsigned>(size + 10)));
+    offsets.insert(offsets.end(), {size - 2, size - 1, size, size + 1, 0});
+    for (const long long at : offsets) {
+        ObjectRecord got{}, expected{};
+        const RecordReadResult result = record_at(*window, at, got);
+        ASSERT_EQ(fseek(seeking, static_cast<long>(at), SEEK_SET), 0);
+        ASSERT_EQ(result, read_record(seeking, expected)) << "offset " << at;
+        if (result == RECORD_END)
+            continue;
+        ASSERT_EQ(got.type, expected.type) << "offset " << at;
+        ASSERT_EQ(got.length, expected.length) << "offset " << at;
+        if (result == RECORD_WHOLE) {
+            ASSERT_EQ(memcmp(got.bytes, expected.bytes, got.length), 0) << "offset " << at;
+        }
+        size_t available = 0;
+        const uint8_t* held = window_bytes(*window, at, available);
+        ASSERT_LE(at + static_cast<long long>(available), size) << "offset " << at;
+        ASSERT_GE(available, std::min<size_t>(record_max_length, static_cast<size_t>(size - at))) << "offset " << at;
+        ASSERT_EQ(memcmp(held, bytes.data() + at, available), 0) << "offset " << at;
+    }
+    size_t available = 1;
+    window_bytes(*window, size, available);
+    EXPECT_EQ(available, 0u);
+    fclose(stream);
+    fclose(seeking);
+}
+
 TEST(RecordWalk, HoldsTheWholeRecordTypeFirst)
 {
     std::vector<ObjectRecord> whole;

@@ -199,6 +199,16 @@ TEST(Extraction, DamagedModuleOrUntrustedLibraryWritesNothing)
          },
          {"ALPHA"}, structure()},
         {"header_page_fill", [](Bytes& b) { b[100] = 0x55; }, {}, structure()},
+        // Found by the walk of the bodies: a page after the last module
+        // that no area holds, refused with every line of the whole check
+        // (BETA's too) though only ALPHA is asked for.
+        {"page_of_no_area_named", [](Bytes& b) { b.resize(b.size() + page, 0); }, {"ALPHA"}, structure()},
+        {"page_of_no_area_and_a_damaged_module",
+         [&](Bytes& b) {
+             b.resize(b.size() + page, 0);
+             flip_beta_checksum(b);
+         },
+         {"ALPHA"}, structure()},
         // More modules or symbols than a build takes: refused before the
         // bodies are read.
         {"257_modules", [](Bytes& b) { b = crafted::library(257, 257); }, {}, structure()},

@@ -207,6 +207,14 @@ TEST(Print, RefusesBeforeWritingAnything)
          "ESC\x7fX", "PROBLEMS module #0 ESC.X is damaged" + nothing},
         {"damaged_structure", three, [](Bytes& lib) { lib[100] = 0x55; }, "ALPHA",
          "PROBLEMS x.lib is damaged outside its module bodies" + nothing},
+        // Found by the walk of the bodies only; every line of the whole
+        // check, BETA's too.
+        {"page_of_no_area_beside_a_damaged_module", three,
+         [&](Bytes& lib) {
+             lib.resize(lib.size() + page, 0);
+             flip_beta_record(lib);
+         },
+         "ALPHA", "PROBLEMS x.lib is damaged outside its module bodies" + nothing},
         {"more_modules_than_a_build_takes", three, [](Bytes& lib) { lib = crafted::library(20000, 20000); },
          "M00001", "PROBLEMS x.lib is damaged outside its module bodies" + nothing},
         {"unreadable", three, [](Bytes& lib) { lib.resize(page + 40); }, "ALPHA",
