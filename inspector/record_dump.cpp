@@ -29,41 +29,60 @@ constexpr DumpTables make_dump_tables()
 
 constexpr DumpTables dump_tables = make_dump_tables();
 
+// A line with no byte in it: "00" and the offset's two digits go in front,
+// the hex columns and characters over it, the newline after the last.
+constexpr char blank_line[dump_line_size + 1] =
+    "00                                                    |                 ";
+static_assert(sizeof blank_line == dump_line_size + 1, "a blank line is as long as a full one");
+
 char* put_hex_column(char* at, uint8_t byte)
 {
     memcpy(at, dump_tables.hex_column[byte], hex_column_stored_size);
     return at + dump_column_size;
 }
 
-// One line of `count` bytes (1 to 16) starting at record offset `offset`.
-inline char* put_dump_line(char* at, const uint8_t* bytes, int offset, int count)
+// One full line of 16 bytes starting at record offset `offset`: a count
+// that the compiler knows, so that it unrolls the loops and writes whole
+// words.
+char* put_full_line(char* at, const uint8_t* bytes, int offset)
 {
     // Offsets never pass 0x00f0, so the high two of the four digits are 00.
     static_assert(record_max_length < 0x100, "line offsets fit in one byte");
-    *at++ = '0';
-    *at++ = '0';
-    at = put_hex_column(at, uint8_t(offset));
-
-    const uint8_t* line = bytes + offset;
-    for (int i = 0; i < count; ++i)
-        at = put_hex_column(at, line[i]);
-    for (int i = count; i < dump_bytes_per_line; ++i) {
-        memcpy(at, "   ", dump_column_size);
-        at += dump_column_size;
-    }
-    *at++ = ' ';
-    *at++ = '|';
-    // Through local copies, which alias nothing: for a full line the
-    // compiler then tests all 16 bytes at once instead of one by one.
+    at[0] = '0';
+    at[1] = '0';
+    put_hex_column(at + 2, uint8_t(offset));
+    // Through a local copy, which aliases nothing: the compiler then tests
+    // all 16 bytes at once instead of one by one.
     uint8_t line_bytes[dump_bytes_per_line];
+    memcpy(line_bytes, bytes + offset, dump_bytes_per_line);
+    char* column = at + dump_offset_size;
+    for (int i = 0; i < dump_bytes_per_line; ++i)
+        column = put_hex_column(column, line_bytes[i]);
+    column[0] = ' ';
+    column[1] = '|';
     char shown[dump_bytes_per_line];
-    memcpy(line_bytes, line, size_t(count));
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < dump_bytes_per_line; ++i)
         shown[i] = shown_char(line_bytes[i]);
-    memcpy(at, shown, size_t(count));
-    at += count;
-    *at++ = '\n';
-    return at;
+    memcpy(column + dump_bar_size, shown, dump_bytes_per_line);
+    column[dump_bar_size + dump_bytes_per_line] = '\n';
+    return at + dump_line_size;
+}
+
+// The short last line, of `count` bytes (1 to 15): the blank line, whole,
+// and the bytes over it. Reads no byte past the record's L.
+char* put_short_line(char* at, const uint8_t* bytes, int offset, int count)
+{
+    memcpy(at, blank_line, dump_line_size);
+    put_hex_column(at + 2, uint8_t(offset));
+    const uint8_t* line = bytes + offset;
+    char* column = at + dump_offset_size;
+    for (int i = 0; i < count; ++i)
+        column = put_hex_column(column, line[i]);
+    char* shown = at + dump_offset_size + dump_bytes_per_line * dump_column_size + dump_bar_size;
+    for (int i = 0; i < count; ++i)
+        shown[i] = shown_char(line[i]);
+    shown[count] = '\n';
+    return shown + count + 1;
 }
 
 }  // namespace
@@ -72,11 +91,9 @@ char* put_record_dump(char* at, const ObjectRecord& record)
 {
     const int length = record.length;
     int offset = 0;
-    // Full lines with a count that the compiler knows, so that it unrolls
-    // their loops; then the short last line, if any.
     for (; length - offset >= dump_bytes_per_line; offset += dump_bytes_per_line)
-        at = put_dump_line(at, record.bytes, offset, dump_bytes_per_line);
+        at = put_full_line(at, record.bytes, offset);
     if (offset < length)
-        at = put_dump_line(at, record.bytes, offset, length - offset);
+        at = put_short_line(at, record.bytes, offset, length - offset);
     return at;
 }

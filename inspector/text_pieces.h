@@ -32,24 +32,29 @@ constexpr DigitPairs make_digit_pairs()
 }
 inline constexpr DigitPairs digit_pairs = make_digit_pairs();
 
-// A number that is not negative, as "%lld" writes it: two digits per
-// division.
+// How many digits "%lld" writes for a number that is not negative.
+inline int decimal_digit_count(long long value)
+{
+    int count = 1;
+    for (long long bound = 10; count < decimal_max_digits && value >= bound; bound *= 10)
+        ++count;
+    return count;
+}
+
+// A number that is not negative, as "%lld" writes it: its digits counted
+// first, then written in place from the last, two per division.
 inline char* put_decimal(char* at, long long value)
 {
-    char digits[decimal_max_digits];
-    char* first = digits + decimal_max_digits;
+    char* const end = at + decimal_digit_count(value);
+    char* first = end;
     while (value >= 100) {
         first -= 2;
         memcpy(first, digit_pairs.text + 2 * (value % 100), 2);
         value /= 100;
     }
-    if (value >= 10) {
-        first -= 2;
-        memcpy(first, digit_pairs.text + 2 * value, 2);
-    } else {
-        *--first = static_cast<char>('0' + value);
-    }
-    const size_t count = size_t(digits + decimal_max_digits - first);
-    memcpy(at, first, count);
-    return at + count;
+    if (value >= 10)
+        memcpy(first - 2, digit_pairs.text + 2 * value, 2);
+    else
+        first[-1] = static_cast<char>('0' + value);
+    return end;
 }
