@@ -214,7 +214,15 @@ TEST(RecordViews, ShowContentAsDotsForATerminal)
 // The lines in front of each dump, against their printf format.
 TEST(BlockLines, MatchTheFormat)
 {
-    for (long long number : {0LL, 9LL, 10LL, 2147483648LL, LLONG_MAX}) {
+    // Each side of every change in the count of digits.
+    std::vector<long long> numbers{0, 2147483648LL, LLONG_MAX};
+    for (long long power = 10;; power *= 10) {
+        numbers.push_back(power - 1);
+        numbers.push_back(power);
+        if (power > LLONG_MAX / 10)
+            break;
+    }
+    for (long long number : numbers) {
         for (int length : {0, 1, 2, 15, 16, 99, 100, 255}) {
             ObjectRecord record{};
             record.type = uint8_t(255 - length);
