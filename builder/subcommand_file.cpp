@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "builder_tables.h"
 #include "lower_case.h"
@@ -27,6 +28,21 @@ struct LineWords {
     bool hidden;  // after a zero byte, which ends what the line says
     int32_t mark_bytes;  // of a UTF-8 byte order mark before the line's first word
 };
+
+// An empty line; the words' rooms keep what an earlier line left past
+// their terminating zero bytes. (Clearing them whole, for every line of a
+// long file, would cost more than reading it.)
+void start_line(LineWords& line)
+{
+    line.keyword[0] = '\0';
+    line.name[0] = '\0';
+    line.keyword_length = 0;
+    line.name_length = 0;
+    line.words = 0;
+    line.in_word = false;
+    line.hidden = false;
+    line.mark_bytes = 0;
+}
 
 // A UTF-8 byte order mark, as two files joined with cat leave one at the
 // start of a line: before the first word it is white space.
@@ -94,19 +110,32 @@ void add_character(LineWords& line, int c)
 
 enum LineKind { LINE_PASSED_OVER, LINE_INPUT, LINE_OUTPUT, LINE_REFUSED };
 
+// The keyword that a line's first word is, whatever the case of its
+// letters; LINE_PASSED_OVER for any other word. An empty line has an empty
+// first word; a first word longer than the room keeps 31 characters:
+// neither is a keyword.
+LineKind keyword_of(const LineWords& line)
+{
+    const std::string_view word(line.keyword, static_cast<size_t>(line.keyword_length));
+    if (same_but_for_case(word, "input"))
+        return LINE_INPUT;
+    if (same_but_for_case(word, "output"))
+        return LINE_OUTPUT;
+    return LINE_PASSED_OVER;
+}
+
 LineKind kind_of(LineWords& line)
 {
-    // An empty line has an empty keyword; a longer first word than the room
-    // keeps 31 characters: neither is a keyword.
-    fold_to_lower(line.keyword, sizeof line.keyword);
-    const bool input = strcmp(line.keyword, "input") == 0;
-    if (!input && strcmp(line.keyword, "output") != 0)
+    const LineKind keyword = keyword_of(line);
+    if (keyword == LINE_PASSED_OVER)
         return LINE_PASSED_OVER;
     // A keyword line that does not count names a file that would be
-    // missing from the library without a word.
+    // missing from the library without a word. Its message shows the
+    // keyword in lower case.
+    fold_to_lower(line.keyword, sizeof line.keyword);
     if (line.words != 2 || line.name_length > subcommand_name_max)
         return LINE_REFUSED;
-    return input ? LINE_INPUT : LINE_OUTPUT;
+    return keyword;
 }
 
 // Past the limit the count stops growing: one more than the limit is all
@@ -116,6 +145,93 @@ int32_t count_one_more(int32_t count)
 {
     return count > name_list_size ? count : count + 1;
 }
+
+// True when nothing more of the line can change what it says: its words
+// are past what a keyword line may have, a zero byte hid the rest, or its
+// first word, ended or too long already, is none of the keywords.
+bool line_settled(const LineWords& line)
+{
+    // "output" is the longest keyword.
+    constexpr int32_t keyword_max = 6;
+    if (line.hidden || line.words >= 3)
+        return true;
+    if (line.words == 0 || (line.words == 1 && line.in_word && line.keyword_length <= keyword_max))
+        return false;
+    return keyword_of(line) == LINE_PASSED_OVER;
+}
+
+// The reading of the lines: the names taken so far, and the line being read.
+struct Lines {
+    const char* file_name;       // for the messages
+    const char* (&name_list)[name_list_size];
+    int32_t count;               // 2 + the input lines that counted
+    long long line_number;       // 64 bits: a file of 2^31 newlines must not wrap it round
+    LineWords line;
+    bool line_begun;             // a byte of it has been read
+    bool settled;                // see line_settled: the rest of it is passed over
+    int32_t result;              // what the reading gives when end_line stops it
+};
+
+// The line's bytes in `block` from `at` on, up to its end (a newline, or
+// the block's end: `got`); returns where they stop. The bytes after the
+// line is settled are only looked through for its end.
+size_t take_line_bytes(Lines& lines, const uint8_t* block, size_t at, size_t got)
+{
+    if (!lines.settled) {
+        for (; at < got && block[at] != '\n'; ++at) {
+            add_to_line(lines.line, block[at]);
+            lines.line_begun = true;
+            if (line_settled(lines.line)) {
+                lines.settled = true;
+                ++at;
+                break;
+            }
+        }
+        if (!lines.settled)
+            return at;
+    }
+    const void* end = at < got ? memchr(block + at, '\n', got - at) : nullptr;
+    return end == nullptr ? got : static_cast<size_t>(static_cast<const uint8_t*>(end) - block);
+}
+
+// What the line says, taken into the names; false, with lines.result set,
+// when it ends the reading.
+bool end_line(Lines& lines)
+{
+    LineWords& line = lines.line;
+    // Bytes of a mark that the line's end cut short are text.
+    if (line.mark_bytes > 0)
+        add_to_line(line, ' ');
+    const LineKind kind = kind_of(line);
+    if (kind == LINE_REFUSED) {
+        fprintf(stderr, "%s:%lld: '%s' needs exactly one name of at most 31 characters.\n", lines.file_name,
+                lines.line_number, line.keyword);
+        lines.result = SUBCOMMAND_REFUSED;
+        return false;
+    }
+    if (kind == LINE_INPUT && lines.count - 2 >= max_object_names) {
+        lines.count = count_one_more(lines.count);  // counted, not stored: the run reports too many files
+    } else if (kind != LINE_PASSED_OVER) {
+        const char* stored = append_to_pool(line.name, line.name_length);
+        if (stored == nullptr) {
+            fprintf(stderr, "string buffer overflow.\n");
+            lines.result = 0;
+            return false;
+        }
+        if (kind == LINE_INPUT)
+            lines.name_list[lines.count++] = stored;
+        else
+            lines.name_list[1] = stored;
+    }
+    ++lines.line_number;
+    start_line(line);
+    lines.line_begun = false;
+    lines.settled = false;
+    return true;
+}
+
+// The file is read in blocks this large, a read call each.
+constexpr size_t text_block_size = 64 * 1024;
 
 }  // namespace
 
@@ -138,49 +254,26 @@ int32_t read_subcommand_file(const char* file_name, const char* (&name_list)[nam
 int32_t read_subcommand_lines(FILE* file, const char* file_name, const char* (&name_list)[name_list_size])
 {
     name_list[1] = nullptr;
-    int32_t count = 2;
+    Lines lines{file_name, name_list, 2, 1, LineWords{}, false, false, 0};
+    start_line(lines.line);
     TextReader text;
     start_text(text, file);
-    // 64 bits: a file of 2^31 newlines must not wrap the number round.
-    long long line_number = 1;
-    LineWords line{};
-    bool line_begun = false;
+    static uint8_t block[text_block_size];
     for (;;) {
-        const int c = next_text_byte(text);
-        if (c != EOF && c != '\n') {
-            add_to_line(line, c);
-            line_begun = true;
-            continue;
+        const size_t got = read_text(text, block, sizeof block);
+        for (size_t at = 0; at < got;) {
+            at = take_line_bytes(lines, block, at, got);
+            if (at == got)
+                break;
+            // At a line's end.
+            if (!end_line(lines))
+                return lines.result;
+            ++at;
         }
-        if (!line_begun && c == EOF)
+        if (got < sizeof block)
             break;
-        // Bytes of a mark that the line's end cut short are text.
-        if (line.mark_bytes > 0)
-            add_to_line(line, ' ');
-        const LineKind kind = kind_of(line);
-        if (kind == LINE_REFUSED) {
-            fprintf(stderr, "%s:%lld: '%s' needs exactly one name of at most 31 characters.\n", file_name,
-                    line_number, line.keyword);
-            return SUBCOMMAND_REFUSED;
-        }
-        if (kind == LINE_INPUT && count - 2 >= max_object_names) {
-            count = count_one_more(count);  // counted, not stored: the run reports too many files
-        } else if (kind != LINE_PASSED_OVER) {
-            const char* stored = append_to_pool(line.name, line.name_length);
-            if (stored == nullptr) {
-                fprintf(stderr, "string buffer overflow.\n");
-                return 0;
-            }
-            if (kind == LINE_INPUT)
-                name_list[count++] = stored;
-            else
-                name_list[1] = stored;
-        }
-        if (c == EOF)
-            break;
-        ++line_number;
-        line = LineWords{};
-        line_begun = false;
     }
-    return count;
+    if (lines.line_begun && !end_line(lines))
+        return lines.result;
+    return lines.count;
 }

@@ -110,3 +110,15 @@ int next_text_byte(TextReader& reader)
     put_utf8(reader, character);
     return reader.pending[reader.pending_next++];
 }
+
+size_t read_text(TextReader& reader, uint8_t* buffer, size_t size)
+{
+    size_t count = 0;
+    while (count < size && reader.pending_next < reader.pending_count)
+        buffer[count++] = reader.pending[reader.pending_next++];
+    if (reader.encoding == TEXT_BYTES)
+        return count + fread(buffer + count, 1, size - count, reader.file);
+    for (int c; count < size && (c = next_text_byte(reader)) != EOF;)
+        buffer[count++] = static_cast<uint8_t>(c);
+    return count;
+}

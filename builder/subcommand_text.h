@@ -6,6 +6,7 @@
 // A few bytes of state, whatever the file's size.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -29,3 +30,8 @@ void start_text(TextReader& reader, FILE* file);
 
 // The next byte of the text, or EOF at its end or after a failed read.
 int next_text_byte(TextReader& reader);
+
+// The next bytes of the text, as next_text_byte gives them, up to `size`
+// of them into `buffer`: a plain file in one read. Fewer than `size` (0 at
+// the end) only at the end or after a failed read.
+size_t read_text(TextReader& reader, uint8_t* buffer, size_t size);
