@@ -135,6 +135,30 @@ TEST(SubcommandFile, LongLinesAreJudgedWhole)
     }
 }
 
+TEST(SubcommandFile, LinesAcrossTheEndOfAReadAreReadAsAnyOther)
+{
+    // The file is read in blocks of 64 KiB: each line starts at every place
+    // up to 16 bytes before a block's end, after a comment long enough to
+    // put it there, and reads as it does after a short comment.
+    const std::string lines[] = {
+        "input y.obj", "  INPUT y.obj", "input y.obj z.obj", "# input y.obj", "\xEF\xBB\xBFinput y.obj",
+        "\xEF\xBBinput y.obj", std::string("inp\0ut y.obj", 12), "input " + std::string(32, 'n'),
+    };
+    const size_t block = 64 * 1024;
+    const std::string head = "output lib.lib\n";
+    for (const std::string& line : lines) {
+        const Reading expected = read_text(head + "#\n" + line + "\ninput x.obj\n");
+        for (size_t before_end = 0; before_end <= 16; ++before_end) {
+            SCOPED_TRACE(line + ", " + std::to_string(before_end) + " bytes before a block's end");
+            const std::string comment = "#" + std::string(block - before_end - head.size() - 2, 'c') + "\n";
+            const Reading reading = read_text(head + comment + line + "\ninput x.obj\n");
+            EXPECT_EQ(reading.count, expected.count);
+            EXPECT_EQ(reading.messages, expected.messages);
+            EXPECT_EQ(reading.inputs, expected.inputs);
+        }
+    }
+}
+
 TEST(SubcommandFile, ByteOrderMarksAreReadAsTheirText)
 {
     const std::string text = "output lib.lib\r\ninput a.obj\r\n  INPUT \xC3\xBC.obj\r\ninput \xF0\x9F\x98\x80.obj";
