@@ -45,12 +45,12 @@ FILE* open_library_input(const char* name)
     if (in == nullptr)
         return nullptr;
     if (!standard_input && recorded_size(in) > 0) {
-        give_library_input_buffer(in);
+        leave_library_input_unbuffered(in);
         return in;
     }
     FILE* copy = open_temporary_file();
     if (copy != nullptr)
-        give_library_input_buffer(copy);
+        leave_library_input_unbuffered(copy);
     bool cut = false;
     const bool copied = copy != nullptr && copy_limited(in, copy, cut);
     if (!standard_input)

@@ -17,8 +17,8 @@ constexpr long long library_input_limit = static_cast<long long>(max_library_pag
 // pipe, a device) is first copied into a temporary file, at most
 // library_input_limit bytes. Null when the name cannot be opened, is a
 // folder or fails a read, or when no temporary copy could be made. The
-// stream reads through a large buffer that every library input shares: one
-// is open at a time.
+// stream has no stdio buffer: the reader reads it in large blocks of its
+// own.
 FILE* open_library_input(const char* name);
 
 // True when the stream is a copy that open_library_input cut at

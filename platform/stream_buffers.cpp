@@ -5,7 +5,6 @@ namespace {
 char object_file_buffer[object_file_buffer_size];
 char body_file_buffer[body_file_buffer_size];
 char library_file_buffer[library_file_buffer_size];
-char library_input_buffer[library_input_buffer_size];
 
 }  // namespace
 
@@ -25,7 +24,7 @@ void give_library_file_buffer(FILE* library_file)
     setvbuf(library_file, library_file_buffer, _IOFBF, sizeof library_file_buffer);
 }
 
-void give_library_input_buffer(FILE* library_input)
+void leave_library_input_unbuffered(FILE* library_input)
 {
-    setvbuf(library_input, library_input_buffer, _IOFBF, sizeof library_input_buffer);
+    setvbuf(library_input, nullptr, _IONBF, 0);
 }
