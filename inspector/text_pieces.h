@@ -36,7 +36,7 @@ inline constexpr DigitPairs digit_pairs = make_digit_pairs();
 inline int decimal_digit_count(long long value)
 {
     int count = 1;
-    for (long long bound = 10; count < decimal_max_digits && value >= bound; bound *= 10)
+    for (long long rest = value; rest >= 10; rest /= 10)
         ++count;
     return count;
 }
