@@ -76,8 +76,10 @@ RecordReadResult take_record(const uint8_t* bytes, size_t available, ObjectRecor
 }
 
 // The sum modulo 256. Kept in 8 bits, so that the compiler adds 16 bytes at
-// a time without widening them: every dumped record is summed.
-static unsigned byte_sum(const uint8_t* bytes, size_t count)
+// a time without widening them: every record is summed. Never inlined:
+// inlined into the record loops at link time, the loop was left one byte at
+// a time, some ten times slower.
+[[gnu::noinline]] static unsigned byte_sum(const uint8_t* bytes, size_t count)
 {
     uint8_t sum = 0;
     for (size_t i = 0; i < count; ++i)
