@@ -230,6 +230,16 @@ bool end_line(Lines& lines)
     return true;
 }
 
+// True when a line's first byte already shows that the line names nothing:
+// it begins a word that is no keyword ("input" and "output" begin with i
+// and o), and is not white space or the first byte of a byte order mark.
+bool passed_over_from_its_first_byte(uint8_t c)
+{
+    const char lower = lower_case_of(static_cast<char>(c));
+    return !is_white(c) && c != '\0' && c != static_cast<unsigned char>(byte_order_mark[0]) && lower != 'i' &&
+           lower != 'o';
+}
+
 // The file is read in blocks this large, a read call each.
 constexpr size_t text_block_size = 64 * 1024;
 
@@ -262,6 +272,16 @@ int32_t read_subcommand_lines(FILE* file, const char* file_name, const char* (&n
     for (;;) {
         const size_t got = read_text(text, block, sizeof block);
         for (size_t at = 0; at < got;) {
+            // Most lines of a long file are comments: such a line whose end
+            // is in this block is counted and passed over at once.
+            if (!lines.line_begun && passed_over_from_its_first_byte(block[at])) {
+                const void* end = memchr(block + at, '\n', got - at);
+                if (end != nullptr) {
+                    at = static_cast<size_t>(static_cast<const uint8_t*>(end) - block) + 1;
+                    ++lines.line_number;
+                    continue;
+                }
+            }
             at = take_line_bytes(lines, block, at, got);
             if (at == got)
                 break;
