@@ -127,6 +127,11 @@ ScanResult walk_records(int32_t index, RecordBlockReader& reader)
     ObjectRecord record;
     for (;; ++scan_record_count) {
         const RecordReadResult read = next_record(reader, record);
+        // Bytes that could not be read are no end of the file.
+        if (read != RECORD_WHOLE && reader.read_failed) {
+            scan_refusal = ScanRefusal{REASON_READ_FAILED, -1, byte_total, 0, -1, 0, reader.read_error};
+            return SCAN_CANNOT_OPEN;
+        }
         if (read == RECORD_END)
             break;
         scan_refusal.record_number = scan_record_count;

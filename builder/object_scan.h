@@ -23,6 +23,7 @@ enum ScanResult {
 enum ScanReason {
     REASON_NONE,
     REASON_CANNOT_OPEN,           // system_error
+    REASON_READ_FAILED,           // system_error; record_offset: where the bytes read end
     REASON_RECORD_CUT_SHORT,      // value: the record's length byte
     REASON_LENGTH_BELOW_TWO,      // value: the length byte
     REASON_CHECKSUM,              // value: what the record's bytes add up to

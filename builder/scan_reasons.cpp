@@ -56,6 +56,8 @@ std::string describe_scan_refusal(const ScanRefusal& r)
     switch (r.reason) {
     case REASON_NONE: break;
     case REASON_CANNOT_OPEN: return "cannot be opened" + system_reason(r.system_error);
+    case REASON_READ_FAILED:
+        return "a read failed after offset " + std::to_string(r.record_offset) + system_reason(r.system_error);
     case REASON_RECORD_CUT_SHORT:
         return where(r) + "cut short: its length byte says " + std::to_string(r.value) +
                " bytes, and the file ends before them";
@@ -104,6 +106,7 @@ const char* scan_reason_word(ScanReason reason)
     switch (reason) {
     case REASON_NONE: return "none";
     case REASON_CANNOT_OPEN: return "cannot_open";
+    case REASON_READ_FAILED: return "read_failed";
     case REASON_RECORD_CUT_SHORT: return "record_cut_short";
     case REASON_LENGTH_BELOW_TWO: return "length_below_two";
     case REASON_CHECKSUM: return "checksum";

@@ -1,5 +1,7 @@
 #include "inspector_run.h"
 
+#include <cstring>
+
 #include "block_lines.h"
 #include "checked_io.h"
 #include "input_file.h"
@@ -54,6 +56,12 @@ int inspect_records_of_size(FILE* in, const char* file_name, long long size, FIL
     // 32-bit number would overflow there.
     for (long long block_number = 0;; ++block_number) {
         const RecordReadResult result = next_record(reader, record);
+        // What could be read is reported; a failed read is no end of the file.
+        if (result != RECORD_WHOLE && reader.read_failed) {
+            flush_report_text(text);
+            fprintf(stderr, "can't read %s: %s\n", file_name, strerror(reader.read_error));
+            return finish_output(out, 1);
+        }
         if (result == RECORD_END)
             break;
         if (result == RECORD_CUT_SHORT) {
@@ -114,8 +122,8 @@ bool walk_takes(WalkPlace& place, const char* bytes, size_t count, size_t& taken
 }
 
 // Copies the rest of `in` into `out`, up to where the record walk ends,
-// and rewinds it; the bytes copied in `size`. A read error ends the input,
-// as it ends a record walk.
+// and rewinds it; the bytes copied in `size`. False when a read or a write
+// failed: a failed read is no end of the input.
 bool copy_whole(FILE* in, FILE* out, long long& size)
 {
     static char chunk[64 * 1024];
@@ -131,7 +139,7 @@ bool copy_whole(FILE* in, FILE* out, long long& size)
         if (!goes_on || got < sizeof chunk)
             break;
     }
-    return flush_stream(out) && seek_to(out, 0, SEEK_SET);
+    return !ferror(in) && flush_stream(out) && seek_to(out, 0, SEEK_SET);
 }
 
 }  // namespace

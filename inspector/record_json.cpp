@@ -152,7 +152,11 @@ int inspect_records_json(FILE* in, const char* file_name, long long size, FILE* 
     json_end_array(json);
     json_key(json, "end");
     json_begin_object(json);
-    if (result == RECORD_END) {
+    const bool read_failed = reader.read_failed;
+    if (read_failed) {
+        json_member_text(json, "reason", "read_failed");
+        json_member_number(json, "offset", offset);
+    } else if (result == RECORD_END) {
         json_member_text(json, "reason", "end_of_data");
         json_member_number(json, "offset", offset);
         json_member_number(json, "stray_bytes", static_cast<long long>(bytes_left_over(reader)));
@@ -166,7 +170,7 @@ int inspect_records_json(FILE* in, const char* file_name, long long size, FILE* 
     json_end_object(json);
     json_end_object(json);
     json_finish(json);
-    return finish_output(out, result == RECORD_END ? 0 : 1);
+    return finish_output(out, result == RECORD_END && !read_failed ? 0 : 1);
 }
 
 int run_sivrak_json(const char* file_name)

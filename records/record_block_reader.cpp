@@ -1,5 +1,6 @@
 #include "record_block_reader.h"
 
+#include <cerrno>
 #include <cstring>
 
 void start_record_walk(RecordBlockReader& reader, FILE* stream, long long limit)
@@ -8,6 +9,8 @@ void start_record_walk(RecordBlockReader& reader, FILE* stream, long long limit)
     reader.next = 0;
     reader.end = 0;
     reader.stream_at_end = false;
+    reader.read_failed = false;
+    reader.read_error = 0;
     reader.left = limit;
     reader.piece_read = nullptr;
     reader.piece_context = nullptr;
@@ -24,7 +27,12 @@ void read_next_block(RecordBlockReader& reader)
     size_t wanted = record_block_size;
     if (reader.left >= 0 && static_cast<long long>(wanted) > reader.left)
         wanted = static_cast<size_t>(reader.left);
+    errno = 0;
     const size_t got = wanted > 0 ? fread(reader.bytes + left, 1, wanted, reader.stream) : 0;
+    if (got < wanted && ferror(reader.stream)) {
+        reader.read_failed = true;
+        reader.read_error = errno;
+    }
     if (reader.left >= 0)
         reader.left -= static_cast<long long>(got);
     if (got > 0 && reader.piece_read != nullptr)

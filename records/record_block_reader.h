@@ -18,6 +18,8 @@ struct RecordBlockReader {
     size_t next;          // the first byte of the next record in `bytes`
     size_t end;           // the end of the bytes read so far
     bool stream_at_end;   // the stream gave fewer bytes than asked: no more come
+    bool read_failed;     // ... because a read failed: the data is not all there
+    int read_error;       // errno of that read, or 0
     long long left;       // bytes the walk may still read from the stream; -1: no limit
     long long block_offset;  // reads at any offset: where bytes[0] lies in the stream, or -1
     // Called with every piece read from the stream, in order, when set.
@@ -37,7 +39,8 @@ void start_record_walk(RecordBlockReader& reader, FILE* stream, long long limit 
 inline size_t bytes_left_over(const RecordBlockReader& reader) { return reader.end - reader.next; }
 
 // The next record, as read_record gives it: the same results for the same
-// bytes. A read error counts as the end of the data.
+// bytes. A read error ends the data as its end would, and sets read_failed:
+// a walk that needs all of the data asks it at the end.
 RecordReadResult next_record(RecordBlockReader& reader, ObjectRecord& record);
 
 // Reads at any offset of `stream`, with nothing held yet. What the block

@@ -10,6 +10,7 @@
 
 #include "block_lines.h"
 #include "inspector_run.h"
+#include "record_json.h"
 #include "record_dump.h"
 #include "record_layout.h"
 #include "record_views.h"
@@ -268,6 +269,38 @@ TEST(InspectRecords, KeepsTheReportInOrder)
     fclose(in);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out.text(), expected);
+}
+
+// A read that fails ends the report with status 1 and says so, in the
+// text form and the JSON form: it is no end of the file.
+TEST(InspectRecords, FailedReadIsAFailure)
+{
+    const PrivateFolder folder;
+    const std::string path = folder.file("x.obj");
+    ASSERT_TRUE(write_file_bytes(path, {0xFD, 0x02}));
+    FILE* write_only = fopen(path.c_str(), "ab");
+    ASSERT_NE(write_only, nullptr);
+    {
+        // Where the C library reads nothing from a write-only stream without
+        // an error (Windows), no read can be made to fail here.
+        char byte;
+        const bool refused = fread(&byte, 1, 1, write_only) == 0 && ferror(write_only);
+        clearerr(write_only);
+        if (!refused) {
+            fclose(write_only);
+            GTEST_SKIP() << "a read of a write-only stream does not fail here";
+        }
+    }
+    CapturedOutput out, json;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(inspect_records(write_only, "x.obj", out.stream()), 1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("can't read x.obj: ", 0), 0u) << said;
+    EXPECT_EQ(out.text(), "\nOBJ file -> x.obj\nfilesize  = 2 bytes\n");
+    clearerr(write_only);
+    EXPECT_EQ(inspect_records_json(write_only, "x.obj", 2, json.stream()), 1);
+    EXPECT_NE(json.text().find("\"end\": {\"reason\": \"read_failed\""), std::string::npos) << json.text();
+    fclose(write_only);
 }
 
 // A record cut short ends the report after its BLOCK lines, with status 1.

@@ -125,6 +125,32 @@ TEST_F(ObjectScan, TakesNameSymbolsAndSize)
     EXPECT_EQ(pool_fill, 5 + 5 + 5 + 5);
 }
 
+// A read that fails is no end of the file: a file whose bytes cannot be
+// read is refused, not taken for a shorter one (here, no file at all).
+TEST_F(ObjectScan, FailedReadIsRefusedAsAFileThatCannotBeRead)
+{
+    const PrivateFolder folder;
+    const std::string path = folder.file("x.obj");
+    ASSERT_TRUE(write_file_bytes(path, module_header("M") + good_exports));
+    FILE* write_only = fopen(path.c_str(), "ab");
+    ASSERT_NE(write_only, nullptr);
+    {
+        // Where the C library reads nothing from a write-only stream without
+        // an error (Windows), no read can be made to fail here.
+        char byte;
+        const bool refused = fread(&byte, 1, 1, write_only) == 0 && ferror(write_only);
+        clearerr(write_only);
+        if (!refused) {
+            fclose(write_only);
+            GTEST_SKIP() << "a read of a write-only stream does not fail here";
+        }
+    }
+    EXPECT_EQ(scan_object_stream(0, "x.obj", write_only), SCAN_CANNOT_OPEN);
+    fclose(write_only);
+    EXPECT_EQ(::scan_refusal.reason, REASON_READ_FAILED);
+    EXPECT_NE(::scan_refusal.system_error, 0);
+}
+
 TEST_F(ObjectScan, StrayByteIsNotCounted)
 {
     const Bytes file = module_header("M") + good_exports;
