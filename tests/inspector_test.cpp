@@ -299,7 +299,8 @@ TEST(InspectRecords, FailedReadIsAFailure)
     EXPECT_EQ(out.text(), "\nOBJ file -> x.obj\nfilesize  = 2 bytes\n");
     clearerr(write_only);
     EXPECT_EQ(inspect_records_json(write_only, "x.obj", 2, json.stream()), 1);
-    EXPECT_NE(json.text().find("\"end\": {\"reason\": \"read_failed\""), std::string::npos) << json.text();
+    EXPECT_NE(json.text().find("\"end\": {\"reason\": \"read_failed\", \"offset\": 0}"), std::string::npos)
+        << json.text();
     fclose(write_only);
 }
 

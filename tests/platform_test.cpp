@@ -315,6 +315,9 @@ TEST(BesideName, LastPartIsCutToFitAtACharacter)
     std::string e_acutes;  // 121 of U+00E9: 242 bytes, 121 UTF-16 units
     for (int i = 0; i < 121; ++i) e_acutes += "\xC3\xA9";
     const std::string mixed = std::string(121, 'n') + e_acutes;
+    std::string pounds;  // 121 of U+00A3, the lowest lead byte of two: 0xC2
+    for (int i = 0; i < 121; ++i) pounds += "\xC2\xA3";
+    const std::string mixed_low = std::string(121, 'n') + pounds;
     const struct {
         const char* what;
         std::string target;
@@ -331,6 +334,7 @@ TEST(BesideName, LastPartIsCutToFitAtACharacter)
          NAME_UTF16_UNITS, std::string(241, 'n') + ".orvex-"},
         {"two-byte characters, in UTF-16 units: whole", mixed, 255, NAME_UTF16_UNITS, mixed + ".orvex-"},
         {"two-byte characters, in bytes: cut", mixed, 255, NAME_BYTES, mixed.substr(0, 241) + ".orvex-"},
+        {"the lowest two-byte lead, in UTF-16 units: whole", mixed_low, 255, NAME_UTF16_UNITS, mixed_low + ".orvex-"},
         {"bytes that begin no character", std::string(250, '\x80'), 255, NAME_BYTES, ".orvex-"},
         {"no UTF-8: a unit a byte", std::string(250, '\xE9'), 255, NAME_UTF16_UNITS, std::string(242, '\xE9') + ".orvex-"},
         {"a folder, no file", "a/", 255, NAME_BYTES, ""},
