@@ -69,10 +69,7 @@ int scan_object_files_report(int count, char** names, bool json_wanted, FILE* ou
 {
     JsonWriter json = json_writer(out);
     if (json_wanted) {
-        json_begin_object(json);
-        json_member_number(json, "format", json_format_version);
-        json_member_text(json, "tool", "orvex");
-        json_member_text(json, "mode", "scan");
+        json_begin_document(json, "orvex", "scan");
         json_key(json, "files");
         json_begin_array(json);
     }

@@ -131,10 +131,7 @@ int inspect_records_json(FILE* in, const char* file_name, long long size, FILE* 
     RecordBlockReader reader;
     start_record_walk(reader, in);
     JsonWriter json = json_writer(out);
-    json_begin_object(json);
-    json_member_number(json, "format", json_format_version);
-    json_member_text(json, "tool", "sivrak");
-    json_member_text(json, "mode", "records");
+    json_begin_document(json, "sivrak", "records");
     json_key(json, "file");
     json_bytes(json, reinterpret_cast<const uint8_t*>(file_name), strlen(file_name));
     json_member_number(json, "size", size);

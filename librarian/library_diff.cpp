@@ -203,10 +203,7 @@ void print_json(const DiffSide& old_side, const DiffSide& new_side, const std::v
                 FILE* out)
 {
     JsonWriter json = json_writer(out);
-    json_begin_object(json);
-    json_member_number(json, "format", json_format_version);
-    json_member_text(json, "tool", "orvex");
-    json_member_text(json, "mode", "diff");
+    json_begin_document(json, "orvex", "diff");
     json_side(json, "old", old_side);
     json_side(json, "new", new_side);
     json_member_text(json, "verdict", verdict_word(status));

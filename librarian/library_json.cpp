@@ -14,10 +14,7 @@ namespace {
 
 void begin_document(JsonWriter& json, const char* mode, const char* library_name)
 {
-    json_begin_object(json);
-    json_member_number(json, "format", json_format_version);
-    json_member_text(json, "tool", "orvex");
-    json_member_text(json, "mode", mode);
+    json_begin_document(json, "orvex", mode);
     json_member_text(json, "library", library_name);
 }
 

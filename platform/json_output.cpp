@@ -159,6 +159,14 @@ JsonWriter json_writer(FILE* out)
     return json;
 }
 
+void json_begin_document(JsonWriter& json, const char* tool, const char* mode)
+{
+    json_begin_object(json);
+    json_member_number(json, "format", json_format_version);
+    json_member_text(json, "tool", tool);
+    json_member_text(json, "mode", mode);
+}
+
 void json_begin_object(JsonWriter& json)
 {
     open(json, '{', false);

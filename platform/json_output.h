@@ -34,6 +34,9 @@ struct JsonWriter {
 };
 
 JsonWriter json_writer(FILE* out);
+// The document's object, opened with the members that every document of
+// the tools begins with: "format", "tool" and "mode".
+void json_begin_document(JsonWriter& json, const char* tool, const char* mode);
 void json_begin_object(JsonWriter& json);
 void json_end_object(JsonWriter& json);
 void json_begin_array(JsonWriter& json);
