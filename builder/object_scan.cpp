@@ -31,11 +31,22 @@ ScanResult refuse(ScanResult result, ScanReason reason, int at = -1, int value =
     return result;
 }
 
+// A refusal that concerns the file, not one of its records: its reason
+// and the system's errno.
+ScanResult refuse_file(ScanResult result, ScanReason reason, int error, long long bytes_read = 0)
+{
+    scan_refusal = ScanRefusal{};
+    scan_refusal.reason = reason;
+    scan_refusal.record_offset = bytes_read;
+    scan_refusal.system_error = error;
+    return result;
+}
+
 // The first byte of a module name outside 0x20 to 0x7E.
 int first_unprintable(const uint8_t* bytes, int length)
 {
     for (int i = 0; i < length; ++i)
-        if (!all_bytes_printable(bytes + i, 1))
+        if (!is_printable(bytes[i]))
             return i;
     return -1;
 }
@@ -128,10 +139,8 @@ ScanResult walk_records(int32_t index, RecordBlockReader& reader)
     for (;; ++scan_record_count) {
         const RecordReadResult read = next_record(reader, record);
         // Bytes that could not be read are no end of the file.
-        if (read != RECORD_WHOLE && reader.read_failed) {
-            scan_refusal = ScanRefusal{REASON_READ_FAILED, -1, byte_total, 0, -1, 0, reader.read_error};
-            return SCAN_CANNOT_OPEN;
-        }
+        if (read != RECORD_WHOLE && reader.read_failed)
+            return refuse_file(SCAN_CANNOT_OPEN, REASON_READ_FAILED, reader.read_error, byte_total);
         if (read == RECORD_END)
             break;
         scan_refusal.record_number = scan_record_count;
@@ -176,7 +185,7 @@ ScanResult scan_with_pieces(int32_t index, const char* path, FILE* stream, long 
     module.source = source;
     module.source_offset = source_offset;
     module.owns_source = false;
-    scan_refusal = ScanRefusal{REASON_NONE, -1, 0, 0, -1, 0, 0};
+    scan_refusal = ScanRefusal{};
     scan_record_count = 0;
     start_content_hash(pieces.hash);
     static RecordBlockReader reader;
@@ -201,18 +210,16 @@ ScanResult scan_object(int32_t index, const char* path)
 {
     errno = 0;
     FILE* stream = open_input_file(path);
-    if (stream == nullptr) {
-        scan_refusal = ScanRefusal{REASON_CANNOT_OPEN, -1, 0, 0, -1, 0, errno};
-        return SCAN_CANNOT_OPEN;
-    }
+    if (stream == nullptr)
+        return refuse_file(SCAN_CANNOT_OPEN, REASON_CANNOT_OPEN, errno);
     ScanPieces pieces{};
     if (recorded_size(stream) == 0) {
         errno = 0;
         pieces.copy = open_temporary_file();
         if (pieces.copy == nullptr) {
-            scan_refusal = ScanRefusal{REASON_CANNOT_COPY, -1, 0, 0, -1, 0, errno};
+            const int error = errno;
             fclose(stream);
-            return SCAN_CANNOT_COPY;
+            return refuse_file(SCAN_CANNOT_COPY, REASON_CANNOT_COPY, error);
         }
     }
     ScanResult result = scan_with_pieces(index, path, stream, -1, pieces.copy, 0, pieces);
@@ -221,10 +228,8 @@ ScanResult scan_object(int32_t index, const char* path)
         // The table owns the copy from here, on every path.
         module_table[index].owns_source = true;
         errno = 0;
-        if (result == SCAN_OK && (pieces.copy_failed || !flush_stream(pieces.copy))) {
-            scan_refusal = ScanRefusal{REASON_COPY_FAILED, -1, 0, 0, -1, 0, errno};
-            result = SCAN_COPY_FAILED;
-        }
+        if (result == SCAN_OK && (pieces.copy_failed || !flush_stream(pieces.copy)))
+            result = refuse_file(SCAN_COPY_FAILED, REASON_COPY_FAILED, errno);
     }
     return result;
 }

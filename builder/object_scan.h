@@ -42,13 +42,13 @@ enum ScanReason {
 };
 
 struct ScanRefusal {
-    ScanReason reason;
-    long long record_number;  // -1: no record concerned
-    long long record_offset;  // in the file
-    uint8_t record_type;
-    long long byte_offset;    // in the file, for the reasons that name a byte
-    int value;
-    int system_error;         // errno, for the reasons that say so; 0: unknown
+    ScanReason reason = REASON_NONE;
+    long long record_number = -1;  // -1: no record concerned
+    long long record_offset = 0;   // in the file
+    uint8_t record_type = 0;
+    long long byte_offset = -1;    // in the file, for the reasons that name a byte
+    int value = 0;
+    int system_error = 0;          // errno, for the reasons that say so; 0: unknown
 };
 
 // Set by every scan: REASON_NONE when it gave SCAN_OK.

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "builder_tables.h"
+#include "list_words.h"
 #include "record_layout.h"
 
 namespace {
@@ -18,19 +20,13 @@ std::string hex_byte(int value)
 // "0x20, 0xa0, 0xb0 and 0xc0": every byte value that `accepted` takes.
 std::string accepted_values(bool (*accepted)(uint8_t))
 {
-    std::string list;
-    int count = 0;
+    std::vector<int> values;
     for (int value = 0; value < 256; ++value)
-        count += accepted(static_cast<uint8_t>(value)) ? 1 : 0;
-    int listed = 0;
-    for (int value = 0; value < 256; ++value) {
-        if (!accepted(static_cast<uint8_t>(value)))
-            continue;
-        ++listed;
-        if (listed > 1)
-            list += listed == count ? " and " : ", ";
-        list += hex_byte(value);
-    }
+        if (accepted(static_cast<uint8_t>(value)))
+            values.push_back(value);
+    std::string list;
+    for (size_t i = 0; i < values.size(); ++i)
+        list += list_separator(i, values.size()) + hex_byte(values[i]);
     return list;
 }
 

@@ -1,4 +1,5 @@
-// How the modes' messages join names into a list: "X, Y and Z".
+// How the messages join names into a list: "X, Y and Z". Here, below the
+// library modes, so that the build's words use it too.
 #pragma once
 
 #include <cstddef>
