@@ -113,10 +113,7 @@ int write_modules(FILE* library_stream, const Library& library, const std::vecto
         ReplacedFile out;
         errno = 0;
         if (!write_module_file(library_stream, library, one, out)) {
-            if (errno == 0)
-                fprintf(stderr, "can't write %s.\n", one.file_name.c_str());
-            else
-                fprintf(stderr, "can't write %s: %s\n", one.file_name.c_str(), strerror(errno));
+            print_cannot("write", one.file_name.c_str(), errno);
             print_left_behind(out);
             return 1;
         }

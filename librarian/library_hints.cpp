@@ -48,10 +48,12 @@ void print_not_a_library_hint(const Library& library, const char* library_name, 
         fprintf(err, "%s\n", hint.c_str());
 }
 
-void print_cannot_open(const char* name, int error)
+void print_cannot(const char* action, const char* name, int error)
 {
     if (error == 0)
-        fprintf(stderr, "can't open %s.\n", name);
+        fprintf(stderr, "can't %s %s.\n", action, name);
     else
-        fprintf(stderr, "can't open %s: %s\n", name, strerror(error));
+        fprintf(stderr, "can't %s %s: %s\n", action, name, strerror(error));
 }
+
+void print_cannot_open(const char* name, int error) { print_cannot("open", name, error); }

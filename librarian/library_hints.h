@@ -14,6 +14,8 @@ std::string not_a_library_hint(const Library& library, const char* library_name)
 // The hint as a line on `err`, when there is one.
 void print_not_a_library_hint(const Library& library, const char* library_name, FILE* err);
 
-// "can't open NAME: REASON" on standard error, the reason from `error`
-// (an errno value; 0: none known).
+// "can't ACTION NAME: REASON" on standard error, the reason from `error`
+// (an errno value), or "can't ACTION NAME." when none is known (0).
+void print_cannot(const char* action, const char* name, int error);
+// The same for "open".
 void print_cannot_open(const char* name, int error);

@@ -19,10 +19,7 @@ int print_library_module(FILE* library_stream, const char* library_name, const c
         return 1;
     const std::vector<size_t> found = modules_chosen(library, module_name, choice.by_number);
     if (found.empty()) {
-        if (choice.by_number)
-            print_no_such_number(library, module_name, library_name, nothing_written, stderr);
-        else
-            print_no_such_module(library, module_name, library_name, nothing_written, stderr);
+        print_none_chosen(library, module_name, choice.by_number, library_name, nothing_written, stderr);
         return 1;
     }
     // Of modules that share a name only the first can be had by its name

@@ -7,6 +7,20 @@
 #include "lower_case.h"
 #include "report_output.h"
 
+namespace {
+
+void print_no_such_number(const Library& library, const char* number, const char* library_name, const char* tail,
+                          FILE* err)
+{
+    if (library.modules.empty())
+        fprintf(err, "no module number %s in %s (it holds no modules)%s", number, library_name, tail);
+    else
+        fprintf(err, "no module number %s in %s (its modules are #0 to #%d)%s", number, library_name,
+                static_cast<int>(library.modules.size() - 1), tail);
+}
+
+}  // namespace
+
 std::vector<size_t> modules_named(const Library& library, const char* name)
 {
     std::vector<size_t> found;
@@ -29,16 +43,6 @@ std::vector<size_t> modules_chosen(const Library& library, const char* argument,
     return {number};
 }
 
-void print_no_such_number(const Library& library, const char* number, const char* library_name, const char* tail,
-                          FILE* err)
-{
-    if (library.modules.empty())
-        fprintf(err, "no module number %s in %s (it holds no modules)%s", number, library_name, tail);
-    else
-        fprintf(err, "no module number %s in %s (its modules are #0 to #%d)%s", number, library_name,
-                static_cast<int>(library.modules.size() - 1), tail);
-}
-
 void print_no_such_module(const Library& library, const char* name, const char* library_name, const char* tail,
                           FILE* err)
 {
@@ -58,18 +62,23 @@ void print_no_such_module(const Library& library, const char* name, const char* 
                 hint.c_str(), tail);
 }
 
+void print_none_chosen(const Library& library, const char* argument, bool by_number, const char* library_name,
+                       const char* tail, FILE* err)
+{
+    if (by_number)
+        print_no_such_number(library, argument, library_name, tail, err);
+    else
+        print_no_such_module(library, argument, library_name, tail, err);
+}
+
 bool mark_named_modules(const Library& library, const char* library_name, int name_count, char** names,
                         const char* tail, std::vector<bool>& named, bool by_number)
 {
     named.assign(library.modules.size(), false);
     for (int n = 0; n < name_count; ++n) {
         const std::vector<size_t> found = modules_chosen(library, names[n], by_number);
-        if (found.empty() && by_number) {
-            print_no_such_number(library, names[n], library_name, tail, stderr);
-            return false;
-        }
         if (found.empty()) {
-            print_no_such_module(library, names[n], library_name, tail, stderr);
+            print_none_chosen(library, names[n], by_number, library_name, tail, stderr);
             return false;
         }
         for (size_t k : found)

@@ -22,12 +22,14 @@ std::vector<size_t> modules_chosen(const Library& library, const char* argument,
 // `tail` (for example "; nothing was written.\n"), on `err`.
 void print_no_such_module(const Library& library, const char* name, const char* library_name, const char* tail,
                           FILE* err);
-// "no module number N in LIB (its modules are #0 to #M)", then `tail`.
-void print_no_such_number(const Library& library, const char* number, const char* library_name, const char* tail,
-                          FILE* err);
+// What a MODULE argument that picks no module gets: print_no_such_module,
+// or with `by_number` "no module number N in LIB (its modules are #0 to
+// #M)", then `tail`.
+void print_none_chosen(const Library& library, const char* argument, bool by_number, const char* library_name,
+                       const char* tail, FILE* err);
 
 // Marks (in `named`, one entry per module) every module that one of the
-// names names; false after print_no_such_module for the first name that
+// names names; false after print_none_chosen for the first name that
 // names none, with `tail`.
 bool mark_named_modules(const Library& library, const char* library_name, int name_count, char** names,
                         const char* tail, std::vector<bool>& named, bool by_number = false);
