@@ -39,12 +39,17 @@ void print_problems(const Library& library, const char* library_name, FILE* out)
     print_problem_summary(library, library_name, out);
 }
 
-int check_library(FILE* stream, const char* library_name, FILE* out)
+void read_checked_library(FILE* stream, Library& library)
 {
-    Library library;
     // A library that cannot be read always has the problem that says why.
     if (read_library(stream, library))
         check_library_bodies(stream, library);
+}
+
+int check_library(FILE* stream, const char* library_name, FILE* out)
+{
+    Library library;
+    read_checked_library(stream, library);
     // The notes come after the problems and before the summary line, which
     // stays the last.
     if (library.problem_count == 0) {

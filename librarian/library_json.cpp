@@ -107,8 +107,7 @@ int list_library_json(FILE* stream, const char* library_name, FILE* out)
 int check_library_json(FILE* stream, const char* library_name, FILE* out)
 {
     Library library;
-    if (read_library(stream, library))
-        check_library_bodies(stream, library);
+    read_checked_library(stream, library);
     JsonWriter json = json_writer(out);
     begin_document(json, "check", library_name);
     const bool intact = library.problem_count == 0;

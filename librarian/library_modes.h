@@ -25,6 +25,9 @@ int run_library_list(const char* library_name, bool json = false);
 
 // One line per problem on `out`, then a summary line; 0 when intact.
 int check_library(FILE* stream, const char* library_name, FILE* out);
+// What --check reads, for both its forms: the structure, and the bodies of
+// a library that could be read.
+void read_checked_library(FILE* stream, Library& library);
 int check_library_json(FILE* stream, const char* library_name, FILE* out);
 int run_library_check(const char* library_name, bool json = false);
 
